@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <exception>
 
 namespace qv {
 
@@ -13,7 +14,20 @@ void GuiThreadCameraControl::onGuiThread(F&& call) {
     call();  // a blocking hand-off to our own thread would never return
     return;
   }
-  QMetaObject::invokeMethod(context, std::forward<F>(call), Qt::BlockingQueuedConnection);
+  // A failing camera action must not unwind through the GUI thread's event loop: it is carried
+  // back and raised here, on the worker, which ends its poll.
+  std::exception_ptr failure;
+  QMetaObject::invokeMethod(
+      context,
+      [&] {
+        try {
+          call();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      },
+      Qt::BlockingQueuedConnection);
+  if (failure) std::rethrow_exception(failure);
 }
 
 int GuiThreadCameraControl::cameraCount() {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 
 namespace qv {
 
@@ -20,19 +21,28 @@ QStringList newSnapshotsNewestFirst(const QStringList& listing, const QStringLis
   return out;
 }
 
-QVector<MailAttachment> readAttachments(const QStringList& paths) {
-  QVector<MailAttachment> out;
+AttachmentSet readAttachments(const QStringList& paths, qint64 maxTotalBytes) {
+  AttachmentSet out;
+  qint64 room = std::max<qint64>(0, maxTotalBytes);
   for (const QString& path : paths) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) continue;  // deleted between listing and attaching
-    out.append({QFileInfo(path).fileName(), file.readAll()});
+    const QString name = QFileInfo(path).fileName();
+    // Read one byte past the room: a file that grew since it was listed is caught too.
+    QByteArray content = file.size() > room ? QByteArray() : file.read(room + 1);
+    if (file.size() > room || content.size() > room) {
+      out.leftOut.append(name);
+      continue;
+    }
+    room -= content.size();
+    out.files.append({name, std::move(content)});
   }
   return out;
 }
 
 MimeMessage composeCameraEmail(TEmailType type, const QString& appTitle, const QString& cameraTitle,
                                const EmailSettings& settings, QVector<MailAttachment> attachments,
-                               const QDateTime& now) {
+                               const QDateTime& now, const QStringList& leftOut) {
   MimeMessage m;
   m.fromAddress = settings.notification_SMTPFrom;
   m.fromName = appTitle;
@@ -49,6 +59,12 @@ MimeMessage composeCameraEmail(TEmailType type, const QString& appTitle, const Q
                                        {appTitle, cameraTitle})
                               : trFill(QStringLiteral("Here is snapshot made with camera %s"), {cameraTitle}));
   }
+  if (!leftOut.isEmpty())
+    m.bodyText += QStringLiteral("\n") +
+                  trFill(QStringLiteral("Not attached, the e-mail would have been too large: %s"),
+                         {leftOut.join(QStringLiteral(", "))});
+  // Plain sentences in an HTML part: a title such as "<b>Gate</b>" must show as typed.
+  m.bodyText = m.bodyText.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>\r\n"));
   m.attachments = std::move(attachments);
   return m;
 }

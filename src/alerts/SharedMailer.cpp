@@ -6,47 +6,47 @@
 
 namespace qv {
 
-namespace {
-// Clears the busy flag on every way out of a send.
-class BusyGuard {
-public:
-  explicit BusyGuard(std::atomic<bool>& flag) : m_flag(flag) {}
-  ~BusyGuard() { m_flag.store(false); }
-  BusyGuard(const BusyGuard&) = delete;
-  BusyGuard& operator=(const BusyGuard&) = delete;
-
-private:
-  std::atomic<bool>& m_flag;
-};
-}  // namespace
+std::optional<MailerTicket> SharedMailer::tryAcquire() {
+  bool expected = false;
+  if (!m_busy->compare_exchange_strong(expected, true)) return std::nullopt;
+  return MailerTicket(m_busy);
+}
 
 SendOutcome SharedMailer::sendEmail(const EmailJob& job) {
-  bool expected = false;
-  if (!m_busy.compare_exchange_strong(expected, true)) return SendOutcome::SkippedBusy;
-  BusyGuard guard(m_busy);
+  std::optional<MailerTicket> ticket = tryAcquire();
+  if (!ticket) return SendOutcome::SkippedBusy;
+  const SendReport report = sendCameraEmail(job, m_timeouts);
+  for (const QString& line : report.logLines) logLine(line);
+  return report.outcome;
+}
 
+SendReport sendCameraEmail(const EmailJob& job, const SmtpTimeouts& timeouts) {
+  SendReport report;
   const EmailSettings& s = job.settings;
   const QDateTime now = job.now.isValid() ? job.now : QDateTime::currentDateTime();
-  QVector<MailAttachment> attachments;
+  AttachmentSet attachments;
   if ((job.attachSnapshots || job.type == TEmailType::etSnapshot) && job.listSnapshots)
     attachments = readAttachments(newSnapshotsNewestFirst(job.listSnapshots(), job.initialSnapshots));
-  const bool attached = !attachments.isEmpty();
+  const bool attached = !attachments.files.isEmpty();
 
-  const MimeMessage message =
-      composeCameraEmail(job.type, job.appTitle, job.cameraTitle, s, std::move(attachments), now);
-  const SmtpResult sent = sendSmtp(s, message.recipients, renderMessage(message), m_timeouts);
+  const MimeMessage message = composeCameraEmail(job.type, job.appTitle, job.cameraTitle, s,
+                                                 std::move(attachments.files), now, attachments.leftOut);
+  const SmtpResult sent = sendSmtp(s, message.recipients, renderMessage(message), timeouts);
   if (!sent.ok) {
     QString line = trFill(QStringLiteral("ERROR: Could not send email to %s"), {s.notification_SMTPRecipient});
     if (!sent.reason.isEmpty()) line += QStringLiteral(". ") + sent.reason;
-    logLine(line);
-    return SendOutcome::Failed;
+    report.logLines << line;
+    report.outcome = SendOutcome::Failed;
+    return report;
   }
   if (job.type == TEmailType::etSnapshot) {
-    logLine(attached ? trFill(QStringLiteral("Email with snapshot has been sent to %s"), {s.notification_SMTPRecipient})
-                     : trFill(QStringLiteral("%s was not able to make a snapshot with camera %s"),
-                              {job.appTitle, job.cameraTitle}));
+    report.logLines << (attached ? trFill(QStringLiteral("Email with snapshot has been sent to %s"),
+                                          {s.notification_SMTPRecipient})
+                                 : trFill(QStringLiteral("%s was not able to make a snapshot with camera %s"),
+                                          {job.appTitle, job.cameraTitle}));
   }
-  return SendOutcome::Sent;
+  report.outcome = SendOutcome::Sent;
+  return report;
 }
 
 }  // namespace qv

@@ -1,7 +1,9 @@
 #pragma once
 // The one set of mail objects that every camera shares (owned by the main window). A send that
 // finds it busy is dropped; the flag is tested and set in one step, since alert e-mails start on
-// the GUI thread and snapshot e-mails on the SMS command worker.
+// the GUI thread and snapshot e-mails on the SMS command worker. An alert e-mail takes the flag on
+// the GUI thread and hands it, with the send, to a worker; the flag stays set until that worker
+// has finished, exactly as long as a send is in progress.
 #include "alerts/EmailSettings.h"
 #include "alerts/SmtpTransport.h"
 
@@ -9,6 +11,8 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace qv {
 
@@ -26,6 +30,30 @@ struct EmailJob {
 
 enum class SendOutcome { SkippedBusy, Sent, Failed };
 
+// What a send did and the event log lines it asks for, so that a worker can hand them back to
+// the GUI thread.
+struct SendReport {
+  SendOutcome outcome = SendOutcome::Failed;
+  QStringList logLines;
+};
+
+// Holds the shared mailer's busy flag; it is cleared when the last copy goes, on any thread. The
+// flag is shared, so a send abandoned at shutdown never writes into a freed mailer.
+class MailerTicket {
+public:
+  explicit MailerTicket(std::shared_ptr<std::atomic<bool>> flag) : m_flag(std::move(flag)) {}
+  ~MailerTicket() {
+    if (m_flag) m_flag->store(false);
+  }
+  MailerTicket(MailerTicket&& other) noexcept = default;
+  MailerTicket& operator=(MailerTicket&&) = delete;
+  MailerTicket(const MailerTicket&) = delete;
+  MailerTicket& operator=(const MailerTicket&) = delete;
+
+private:
+  std::shared_ptr<std::atomic<bool>> m_flag;
+};
+
 class SharedMailer {
 public:
   explicit SharedMailer(SmtpTimeouts timeouts = {}) : m_timeouts(timeouts) {}
@@ -33,11 +61,19 @@ public:
   // SendEmail: composes and sends, blocking the calling thread; the outcome goes to the log.
   SendOutcome sendEmail(const EmailJob& job);
 
-  bool isBusy() const { return m_busy.load(); }
+  // The busy flag, taken; nullopt when a send is in progress.
+  std::optional<MailerTicket> tryAcquire();
+  const SmtpTimeouts& timeouts() const { return m_timeouts; }
+
+  bool isBusy() const { return m_busy->load(); }
 
 private:
-  std::atomic<bool> m_busy{false};
+  std::shared_ptr<std::atomic<bool>> m_busy = std::make_shared<std::atomic<bool>>(false);
   SmtpTimeouts m_timeouts;
 };
+
+// Composes and sends `job` while the caller holds the mailer's ticket; logs nothing itself.
+// Any thread: it touches only the job's copies.
+SendReport sendCameraEmail(const EmailJob& job, const SmtpTimeouts& timeouts);
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "alerts/SmsAlert.h"
 
 #include "alerts/AlertText.h"
+#include "alerts/BackgroundSends.h"
 #include "alerts/SmsRelay.h"
 #include "core/startup/Translation.h"
 #include "platform/Log.h"
@@ -29,16 +30,23 @@ Sent callSend(const SmsGatewayCalls& gateway, const QString& user, const QString
 }
 }  // namespace
 
+SmsRequest alertSmsRequest(const SmsAlertState& s) {
+  return {s.notification_SMSUsername, s.notification_SMSAPIKey, s.notification_SMSMobilePhoneNumber,
+          trFill(QStringLiteral("A movement has been detected by camera %s"), {s.CustomTitle})};
+}
+
+QString sendAlertSms(const SmsRequest& r, const SmsGatewayCalls& gateway) {
+  const Sent sent = callSend(gateway, r.user, r.key, r.phone, r.text);
+  if (sent.ok) return {};
+  return trFill(QStringLiteral("ERROR: Could not send sms to %s"), {r.phone}) + QStringLiteral(". ") + sent.diagnostic;
+}
+
 bool SMSOnTimer(const SmsAlertState& s, const SmsGatewayCalls& gateway) {
   if (!s.notification_SendSMS || s.closing || !s.timerTag) return false;
   bool expected = false;
   if (!s.timerTag->compare_exchange_strong(expected, true)) return false;
-  const QString text = trFill(QStringLiteral("A movement has been detected by camera %s"), {s.CustomTitle});
-  const Sent sent = callSend(gateway, s.notification_SMSUsername, s.notification_SMSAPIKey,
-                             s.notification_SMSMobilePhoneNumber, text);
-  if (!sent.ok)
-    logLine(trFill(QStringLiteral("ERROR: Could not send sms to %s"), {s.notification_SMSMobilePhoneNumber}) +
-            QStringLiteral(". ") + sent.diagnostic);
+  const QString failure = sendAlertSms(alertSmsRequest(s), gateway);
+  if (!failure.isEmpty()) logLine(failure);
   s.timerTag->store(false);
   return true;
 }
@@ -49,6 +57,17 @@ TestSmsResult sendTestSms(const QString& user, const QString& apiKey, const QStr
   const Sent sent = callSend(gateway, user, apiKey, phone, text);
   if (sent.ok) return {true, tr(QStringLiteral("SMS has been sent successfully!"))};
   return {false, trFill(QStringLiteral("%s failed to send sms to %s."), {appTitle, phone}) + u' ' + sent.diagnostic};
+}
+
+bool startTestSms(BackgroundSends& sends, const QString& user, const QString& apiKey, const QString& phone,
+                  const QString& appTitle, std::function<void(const TestSmsResult&)> done,
+                  const SmsGatewayCalls& gateway) {
+  return sends.start([=]() -> BackgroundSends::GuiPart {
+    const TestSmsResult result = sendTestSms(user, apiKey, phone, appTitle, gateway);
+    return [done, result] {
+      if (done) done(result);
+    };
+  });
 }
 
 }  // namespace qv

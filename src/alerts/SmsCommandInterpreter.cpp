@@ -28,8 +28,15 @@ QVector<int> matchingCameras(const QString& parameter, SmsCameraControl& cameras
   QVector<int> out;
   const QString lower = parameter.toLower();
   const int count = cameras.cameraCount();
-  for (int i = 0; i < count; ++i)
-    if (parameter.isEmpty() || lower.contains(cameras.cameraTitle(i).toLower())) out.append(i);
+  for (int i = 0; i < count; ++i) {
+    if (parameter.isEmpty()) {
+      out.append(i);
+      continue;
+    }
+    // Every text contains the empty text: an untitled camera is named by no parameter.
+    const QString title = cameras.cameraTitle(i).toLower();
+    if (!title.isEmpty() && lower.contains(title)) out.append(i);
+  }
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "alerts/AlertText.h"
 #include "alerts/GuiThreadCameraControl.h"
+#include "alerts/NetworkAbort.h"
 #include "alerts/SmsRelay.h"
 
 #include <QCoreApplication>
@@ -45,10 +46,13 @@ bool SmsCommandPoller::onTimer() {
   if ((m_isClosing && m_isClosing()) || m_checking.load()) return false;
   m_checking.store(true);
   if (m_worker) m_worker->wait();  // the previous poll has cleared the flag and is ending
+  m_abort.store(false);
   m_worker.reset(QThread::create([this, settings] { execute(settings); }));
   m_worker->start(QThread::LowPriority);
   return true;
 }
+
+void SmsCommandPoller::abortPoll() { m_abort.store(true); }
 
 void SmsCommandPoller::waitForPoll() {
   if (!m_worker) return;
@@ -57,6 +61,17 @@ void SmsCommandPoller::waitForPoll() {
 }
 
 void SmsCommandPoller::execute(const SmsPollSettings& settings) {
+  NetworkAbortScope abortable(&m_abort);
+  // An exception (a gateway or camera call that throws) ends this poll with its remaining
+  // commands and replies; escaping the thread it would end the program.
+  try {
+    poll(settings);
+  } catch (...) {
+  }
+  m_checking.store(false);
+}
+
+void SmsCommandPoller::poll(const SmsPollSettings& settings) {
   GuiThreadCameraControl cameras(m_cameras, this);
   QVector<TSMS> replies;
   std::vector<char16_t> inbox(kInboxLength, u' ');
@@ -84,7 +99,6 @@ void SmsCommandPoller::execute(const SmsPollSettings& settings) {
                     QStringLiteral(". ") + readNulTerminated(result));
     }
   }
-  m_checking.store(false);
 }
 
 }  // namespace qv

@@ -39,9 +39,12 @@ public:
   bool isChecking() const { return m_checking.load(); }
   // Waits for a running poll, serving its hand-offs meanwhile (shutdown and tests).
   void waitForPoll();
+  // Tells a running poll's transfers to stop (shutdown): the poll then ends within about a second.
+  void abortPoll();
 
 private:
   void execute(const SmsPollSettings& settings);
+  void poll(const SmsPollSettings& settings);
 
   SmsCameraControl& m_cameras;
   std::function<SmsPollSettings()> m_settings;
@@ -50,6 +53,7 @@ private:
   SmsGatewayCalls m_gateway;
   QTimer m_timer;
   std::atomic<bool> m_checking{false};
+  std::atomic<bool> m_abort{false};
   std::unique_ptr<QThread> m_worker;
 };
 

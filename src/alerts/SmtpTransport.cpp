@@ -2,6 +2,7 @@
 
 #include "alerts/CurlHandles.h"
 #include "alerts/MimeMessage.h"
+#include "alerts/NetworkAbort.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -145,6 +146,8 @@ SmtpResult sendSmtp(const EmailSettings& s, const QStringList& envelopeRecipient
     curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
   }
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connectMs);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeouts.totalMs);
+  abortTransferOnRequest(h);
   curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeouts.readSeconds);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeouts.readSeconds);
@@ -158,6 +161,10 @@ SmtpResult sendSmtp(const EmailSettings& s, const QStringList& envelopeRecipient
   const CURLcode code = curl_easy_perform(h);
   if (code == CURLE_OK) {
     result.ok = true;
+    return result;
+  }
+  if (code == CURLE_ABORTED_BY_CALLBACK) {
+    result.reason = QStringLiteral("stopped because the program is closing");
     return result;
   }
   result.reason = QString::fromUtf8(curl_easy_strerror(code));

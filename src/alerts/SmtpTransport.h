@@ -18,6 +18,9 @@ struct SmtpResult {
 struct SmtpTimeouts {
   long connectMs = 10000;
   long readSeconds = 10;  // each server reply, and a stalled upload
+  // The whole send, so that a server trickling its replies cannot hold the shared mailer; long
+  // enough for the attachments' size limit on a slow line.
+  long totalMs = 120000;
 };
 
 // The URL and proxy address a send would use; empty with `error` set when a setting is unusable

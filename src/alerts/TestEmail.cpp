@@ -1,6 +1,7 @@
 #include "alerts/TestEmail.h"
 
 #include "alerts/AlertText.h"
+#include "alerts/BackgroundSends.h"
 #include "alerts/MailComposer.h"
 #include "core/startup/Translation.h"
 
@@ -42,6 +43,18 @@ TestEmailResult sendTestEmail(const EmailSettings& v, const QString& appTitle,
     }
   }
   return r;
+}
+
+bool startTestEmail(BackgroundSends& sends, const EmailSettings& dialogValues, const QString& appTitle,
+                    std::function<void(const TestEmailResult&)> done, std::atomic<bool>& gmailHintShown,
+                    const SmtpTimeouts& timeouts) {
+  std::atomic<bool>* hint = &gmailHintShown;
+  return sends.start([=]() -> BackgroundSends::GuiPart {
+    const TestEmailResult result = sendTestEmail(dialogValues, appTitle, *hint, timeouts);
+    return [done, result] {
+      if (done) done(result);
+    };
+  });
 }
 
 }  // namespace qv

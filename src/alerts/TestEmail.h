@@ -6,8 +6,11 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 
 namespace qv {
+
+class BackgroundSends;
 
 struct TestEmailResult {
   bool ok = false;
@@ -24,8 +27,16 @@ QString gmailLessSecureAppsUrl();
 // The process-wide "hint already shown in this run" flag.
 std::atomic<bool>& gmailHintShownThisRun();
 
+// Blocks until the server has answered or the time-outs have passed: for a worker thread.
 TestEmailResult sendTestEmail(const EmailSettings& dialogValues, const QString& appTitle,
                               std::atomic<bool>& gmailHintShown = gmailHintShownThisRun(),
                               const SmtpTimeouts& timeouts = {});
+
+// The test e-mail on a worker of `sends`; `done` gets the result on the GUI thread (the dialog
+// shows its boxes there). False when the send could not be started (the program is closing).
+// `gmailHintShown` must outlive the send.
+bool startTestEmail(BackgroundSends& sends, const EmailSettings& dialogValues, const QString& appTitle,
+                    std::function<void(const TestEmailResult&)> done,
+                    std::atomic<bool>& gmailHintShown = gmailHintShownThisRun(), const SmtpTimeouts& timeouts = {});
 
 }  // namespace qv

@@ -1,8 +1,10 @@
 #include "alerts/TextMagicClient.h"
 
 #include "alerts/CurlHandles.h"
+#include "alerts/NetworkAbort.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -84,6 +86,7 @@ TextMagicClient::Response TextMagicClient::request(const char* method, const QSt
   }
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectMs);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, m_limits.totalMs);
+  abortTransferOnRequest(h);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   const QByteArray caFile = qgetenv("SSL_CERT_FILE");
@@ -91,8 +94,9 @@ TextMagicClient::Response TextMagicClient::request(const char* method, const QSt
 
   const CURLcode code = curl_easy_perform(h);
   if (code != CURLE_OK) {
-    r.error = code == CURLE_WRITE_ERROR ? QStringLiteral("Response too large")
-                                        : QString::fromUtf8(curl_easy_strerror(code));
+    r.error = code == CURLE_WRITE_ERROR            ? QStringLiteral("Response too large")
+              : code == CURLE_ABORTED_BY_CALLBACK ? QStringLiteral("Stopped, the program is closing")
+                                                  : QString::fromUtf8(curl_easy_strerror(code));
     return r;
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
@@ -110,8 +114,11 @@ QString TextMagicClient::diagnose(const Response& r) {
 
 TextMagicResult TextMagicClient::sendMessage(const QString& user, const QString& key,
                                              const QString& phoneDigits, const QString& text) {
-  const QByteArray body = "text=" + QUrl::toPercentEncoding(text) +
-                          "&phones=" + QUrl::toPercentEncoding(phoneDigits);
+  // A reply naming many cameras can be longer than one message may be; the service refuses
+  // such a text unless told to cut it, so it is cut here and the service may cut by its own count.
+  const QByteArray body = "text=" + QUrl::toPercentEncoding(fitSmsText(text, m_limits.maxParts)) +
+                          "&phones=" + QUrl::toPercentEncoding(phoneDigits) +
+                          "&partsCount=" + QByteArray::number(m_limits.maxParts) + "&cutExtra=1";
   const Response r = request("POST", QStringLiteral("/api/v2/messages"), user, key, body);
   if (r.error.isEmpty() && (r.status == 201 || r.status == 202)) return {true, {}};
   return {false, diagnose(r)};
@@ -134,6 +141,43 @@ TextMagicResult TextMagicClient::deleteInbound(const QString& user, const QStrin
   const Response r = request("DELETE", QStringLiteral("/api/v2/replies/%1").arg(id), user, key, QByteArray());
   if (r.error.isEmpty() && (r.status == 204 || r.status == 200)) return {true, {}};
   return {false, diagnose(r)};
+}
+
+namespace {
+// GSM 03.38: the basic set (one septet each) and the extension set (escape plus one).
+const QString kGsmBasic = QStringLiteral(
+    "@\u00a3$\u00a5\u00e8\u00e9\u00f9\u00ec\u00f2\u00c7\n\u00d8\u00f8\r\u00c5\u00e5"
+    "\u0394_\u03a6\u0393\u039b\u03a9\u03a0\u03a8\u03a3\u0398\u039e\u00c6\u00e6\u00df\u00c9"
+    " !\"#\u00a4%&'()*+,-./0123456789:;<=>?\u00a1ABCDEFGHIJKLMNOPQRSTUVWXYZ\u00c4\u00d6\u00d1\u00dc\u00a7"
+    "\u00bfabcdefghijklmnopqrstuvwxyz\u00e4\u00f6\u00f1\u00fc\u00e0");
+const QString kGsmExtension = QStringLiteral("^{}\\[~]|\u20ac\f");
+}  // namespace
+
+QString fitSmsText(const QString& text, int maxParts) {
+  maxParts = std::max(1, maxParts);
+  bool gsm = true;
+  for (QChar c : text)
+    if (!kGsmBasic.contains(c) && !kGsmExtension.contains(c)) {
+      gsm = false;
+      break;
+    }
+  if (gsm) {
+    qsizetype septets = 0;
+    for (QChar c : text) septets += kGsmExtension.contains(c) ? 2 : 1;
+    if (septets <= 160) return text;
+    const qsizetype room = qsizetype(153) * maxParts;
+    qsizetype used = 0, n = 0;
+    for (; n < text.size(); ++n) {
+      const int cost = kGsmExtension.contains(text.at(n)) ? 2 : 1;
+      if (used + cost > room) break;
+      used += cost;
+    }
+    return text.left(n);
+  }
+  if (text.size() <= 70) return text;
+  qsizetype n = std::min<qsizetype>(text.size(), qsizetype(67) * maxParts);
+  if (n < text.size() && n > 0 && text.at(n - 1).isHighSurrogate()) --n;
+  return text.left(n);
 }
 
 QVector<InboundSms> parseInboundPage(const QByteArray& json, int maxEntries, bool* ok) {

@@ -24,6 +24,7 @@ struct TextMagicLimits {
   long totalMs = 30000;
   qsizetype maxResponseBytes = 1024 * 1024;
   int pageSize = 100;  // the service's largest page
+  int maxParts = 6;    // the service's largest multi-part message
 };
 
 class TextMagicClient {
@@ -50,6 +51,11 @@ private:
   QString m_baseUrl;
   TextMagicLimits m_limits;
 };
+
+// The longest start of `text` that `maxParts` SMS parts carry: 160 GSM 7-bit characters in one
+// part and 153 per part in several (the extension characters take two), or 70 and 67 UTF-16
+// units once any character needs UCS-2. A surrogate pair is never split.
+QString fitSmsText(const QString& text, int maxParts);
 
 // Parses a /replies page; entries without an id are skipped, at most `maxEntries` are read.
 QVector<InboundSms> parseInboundPage(const QByteArray& json, int maxEntries, bool* ok);

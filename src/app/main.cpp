@@ -6,25 +6,29 @@
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
+#include "DisplayCheck.h"
 #include "SignalShutdown.h"
 #include "WindowScreenshots.h"
-#include "camera/alerts/AlertsWiring.h"
+#include "program/alerts/AlertsWiring.h"
 #include "camera/runtime/CameraTimer.h"
 #include "camera/runtime/CameraUi.h"
 #include "camera/runtime/SharedAlarmSound.h"
 #include "camera/runtime/TAdvancedVideoGrabber.h"
 #include "core/Clock.h"
 #include "core/DumpJson.h"
-#include "core/program/ProgramCore.h"
+#include "program/ProgramCore.h"
 #include "core/startup/CommandLine.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/Prompt.h"
 #include "mainwindow/TMainForm.h"
 #include "ui/GuiPrompt.h"
-#include "web/WebAccessWiring.h"
+#include "program/web/WebAccessWiring.h"
 #include "motion/AnalyzeMotion.h"
 #include "platform/AppPaths.h"
+#include "platform/Log.h"
+#include "core/startup/Translation.h"
 
 namespace {
 
@@ -77,6 +81,11 @@ int runHeadless(int argc, char** argv, const qv::CommandLine& cl) {
   qv::setRestartHandler([&] { QMetaObject::invokeMethod(&app, endProgram, Qt::QueuedConnection); });
   qv::SignalShutdown signalGuard(endProgram);
   if (core.startUp(optionsFrom(cl)) != qv::ProgramCore::StartResult::Ready) return 1;
+  // Without a window there is no way to add a camera here: say how to bring some.
+  if (core.cameras().isEmpty())
+    qv::logLine(qv::tr(QStringLiteral(
+        "No cameras are set up. Add them in the window (quorvex without --headless), export them "
+        "with \"Export Camera Settings...\" to a .cams file, then start: quorvex FILE.cams --headless")));
   core.startCameras();
   const int rc = app.exec();
   core.shutdown();
@@ -84,7 +93,14 @@ int runHeadless(int argc, char** argv, const qv::CommandLine& cl) {
 }
 
 int runWindowed(int argc, char** argv, const qv::CommandLine& cl) {
+  const QString noDisplay = qv::missingDisplayReason(qv::DisplayEnvironment::current());
+  if (!noDisplay.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(qv::noDisplayMessage(noDisplay)));
+    return qv::kNoDisplayExitCode;
+  }
+  std::optional<qv::DisplayFailureGuard> displayGuard(std::in_place);
   QApplication app(argc, argv);
+  displayGuard.reset();
   // The window decides when the program ends: a hidden window (tray) or a closed dialog is no end.
   app.setQuitOnLastWindowClosed(false);
   qv::SystemClock clock;

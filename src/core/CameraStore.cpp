@@ -61,10 +61,13 @@ CameraStore::LoadResult CameraStore::readFile(const QString& path,
 }
 
 CameraStore::LoadResult CameraStore::loadAtStartup(const QString& firstArgument) {
+  m_startupLoadFailed = false;
+  m_changed = false;
   const QString path = startupFile(firstArgument);
   if (path.isEmpty()) return {};
   CamerasDecodeResult decoded;
   LoadResult result = readFile(path, decoded);
+  m_startupLoadFailed = !result.opened || !result.complete;
   if (!result.opened) return result;
   if (decoded.headerComplete) {
     result.grid = decoded.grid;
@@ -95,6 +98,7 @@ CameraStore::LoadResult CameraStore::importFrom(const QString& path) {
     rec.settings.CustomTitle = title;
     TCamera& cam = m_cameras.append(std::make_unique<TCamera>(rec.settings));
     ++result.added;
+    m_changed = true;
     if (m_arrange) m_arrange(m_cameras.count());
     if (m_create) m_create(cam, -1, -1);
     logLine(withTitle(tr(QStringLiteral("Added new camera %s")), title));
@@ -104,17 +108,41 @@ CameraStore::LoadResult CameraStore::importFrom(const QString& path) {
 }
 
 bool CameraStore::save(const CameraGridLayout& grid) {
+  markChanged();
+  return write(grid);
+}
+
+bool CameraStore::saveCurrent(const CameraGridLayout& grid) {
+  if (m_startupLoadFailed && !m_changed) {
+    logLine(tr(QStringLiteral("The cameras were not loaded completely, so the camera file is kept as it was: ")) +
+            camerasFilePath());
+    return false;
+  }
+  return write(grid);
+}
+
+bool CameraStore::write(const CameraGridLayout& grid) {
   const QString path = camerasFilePath();
-  if (writeFileAtomically(path, encodeCamerasFile(grid, m_cameras))) return true;
-  reportError(couldNotSaveText(path), false);
-  return false;
+  const QByteArray content = encodeCamerasFile(grid, m_cameras);
+  const std::optional<QByteArray> previous = readWholeFile(path);
+  if (!writeFileAtomically(path, content)) {
+    reportError(couldNotSaveText(path), false);
+    return false;
+  }
+  // Kept only once the new content is in place, so a failed write leaves no stray copy; an
+  // unchanged content keeps the older backup.
+  if (previous && *previous != content && !writeFileAtomically(path + QStringLiteral(".bak"), *previous))
+    logLine(tr(QStringLiteral("Could not keep the previous camera file as ")) + path +
+            QStringLiteral(".bak"));
+  return true;
 }
 
 CameraStore::ExportResult CameraStore::exportTo(const QString& target,
                                                 const CameraGridLayout& grid) {
   const QString source = camerasFilePath();
   if (!QFileInfo(source).isFile()) return ExportResult::NoCameraFile;
-  save(grid);
+  // An export is no change: after a failed load the file on disk is what gets copied.
+  saveCurrent(grid);
   if (QFileInfo::exists(target) && !confirm(tr(QStringLiteral("File already exists. Rewrite?"))))
     return ExportResult::Declined;
   // The copy holds the same passwords as cameras.dat, so it gets the same care.

@@ -1,6 +1,11 @@
 #pragma once
 // cameras.dat: loading the cameras at start (or from a .cams file named on the command line),
 // importing network cameras from a .cams file, saving, and exporting a copy.
+//
+// A camera file that failed to load (missing, unreadable, cut short) leaves the list with only
+// what was read; writing that list back would destroy the cameras the load missed. So the
+// file is not replaced at shutdown or before an export until the user has changed the cameras,
+// and whenever cameras.dat is replaced its previous content stays in cameras.dat.bak.
 #include <QString>
 #include <functional>
 #include <optional>
@@ -53,16 +58,30 @@ public:
   // accepted, appended under a title no other camera has.
   LoadResult importFrom(const QString& path);
 
-  // Writes the grid and the whole list to cameras.dat; a failure is reported.
+  // The user changed the cameras (added, edited, removed, imported, moved in the grid): from now
+  // on the list is theirs, even after a failed load, and may replace the file.
+  void markChanged() { m_changed = true; }
+  bool changedSinceLoad() const { return m_changed; }
+  // The start-up file could not be opened or was cut short.
+  bool startupLoadFailed() const { return m_startupLoadFailed; }
+
+  // The write after the user changed the cameras (added, edited, removed, imported): marks the
+  // change, then writes the grid and the whole list to cameras.dat; a failure is reported.
   bool save(const CameraGridLayout& grid);
+  // The write of the list as it stands, without marking a change (at shutdown, before an
+  // export): skipped, leaving the file as it is, when the start-up load failed and nothing was
+  // changed since. Returns whether the file now holds the list.
+  bool saveCurrent(const CameraGridLayout& grid);
 
   enum class ExportResult { NoCameraFile, Declined, Copied, CopyFailed };
-  // Saves, then copies cameras.dat byte for byte to `target` (asking before replacing it).
+  // Saves (as at shutdown), then copies cameras.dat byte for byte to `target` (asking before
+  // replacing it).
   ExportResult exportTo(const QString& target, const CameraGridLayout& grid);
 
 private:
   bool confirm(const QString& text) const;
   LoadResult readFile(const QString& path, CamerasDecodeResult& decoded) const;
+  bool write(const CameraGridLayout& grid);
 
   const SettingsStore& m_settings;
   CameraList& m_cameras;
@@ -70,6 +89,8 @@ private:
   CreateHook m_create;
   GridHook m_grid;
   ArrangeHook m_arrange;
+  bool m_startupLoadFailed = false;
+  bool m_changed = false;
 };
 
 }  // namespace qv

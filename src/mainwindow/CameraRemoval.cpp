@@ -6,7 +6,7 @@
 #include "camera/runtime/CameraRuntime.h"
 #include "camera/runtime/RuntimeText.h"
 #include "core/CameraStore.h"
-#include "core/program/ProgramCore.h"
+#include "program/ProgramCore.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/Prompt.h"
 #include "mainwindow/CameraSelection.h"

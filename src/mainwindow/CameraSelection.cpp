@@ -1,7 +1,7 @@
 #include "mainwindow/CameraSelection.h"
 
 #include "camera/runtime/CameraRuntime.h"
-#include "core/program/ProgramCore.h"
+#include "program/ProgramCore.h"
 #include "core/startup/Prompt.h"
 #include "core/startup/Translation.h"
 

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QMutex>
-#include <cstdio>
 
 #include "platform/Log.h"
 #include "ui/eventlog/EventLogWidget.h"
@@ -19,20 +18,16 @@ LogBridge::LogBridge(EventLogWidget& log, QObject* parent)
     : QObject(parent), m_log(&log), m_target(std::make_shared<Target>()) {
   m_target->bridge = this;
   std::shared_ptr<Target> target = m_target;
-  setLogSink([target](const QString& line) {
+  setLogSink([target](const QString& text, const QString& link) {
     const QDateTime when = QDateTime::currentDateTime();
-    const QByteArray echoed =
-        (when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + line + u'\n').toUtf8();
-    std::fwrite(echoed.constData(), 1, size_t(echoed.size()), stdout);
-    std::fflush(stdout);
     QMutexLocker lock(&target->mutex);
     LogBridge* bridge = target->bridge;
     if (!bridge) return;
     // Always queued, even on the GUI thread: a line written while the table is busy (or from
     // inside a paint) lands after that work. Events for a deleted bridge are dropped by Qt.
     QMetaObject::invokeMethod(
-        bridge, [bridge, line, when] {
-          if (bridge->m_log) bridge->m_log->logLine(line, when);
+        bridge, [bridge, text, link, when] {
+          if (bridge->m_log) bridge->m_log->logLineWithLink(text, link, when);
         },
         Qt::QueuedConnection);
   });

@@ -1,8 +1,9 @@
 #pragma once
 // Feeds the program's event log (qv::logLine, from any thread) into the window's log table.
 // Lines are dated where they are written and reach the table through a queued hop to the GUI
-// thread, in the order they were written. They are also echoed to standard output, as the
-// program without a window writes them, so a terminal shows what happened.
+// thread, in the order they were written. The window's log stays in the window: lines carry
+// phone numbers, SMS texts and addresses, which have no business on a terminal or in a
+// session's journal (only the headless program writes its log to standard output).
 #include <QObject>
 #include <QPointer>
 #include <memory>

@@ -36,25 +36,37 @@ bool MainKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   // and full-screen displays are windows of their own and keep their keys.
   if (!watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(watched);
-  if (widget->window() != &m_window) return false;
-
   auto* key = static_cast<QKeyEvent*>(event);
+  const bool here = widget->window() == &m_window;
+
+  if (isEnter(key->key()) || key->key() == Qt::Key_Escape) {
+    if (key->isAutoRepeat()) return here;
+    if (type == QEvent::KeyPress) {
+      // Seen for every window: a press that went elsewhere cancels one seen here before.
+      if (here)
+        m_pressedHere.insert(key->key());
+      else
+        m_pressedHere.remove(key->key());
+      return here;
+    }
+    const bool pressedHere = m_pressedHere.remove(key->key());
+    if (!here) return false;
+    if (pressedHere) {
+      if (isEnter(key->key())) {
+        if (m_handlers.enterUp) m_handlers.enterUp();
+      } else if (m_handlers.escapeUp) {
+        m_handlers.escapeUp();
+      }
+    }
+    return true;
+  }
+  if (!here) return false;
   if (const auto arrow = arrowOf(key->key())) {
     if (type == QEvent::KeyPress) {
       if (m_handlers.arrowDown) m_handlers.arrowDown(*arrow);
     } else if (!key->isAutoRepeat()) {
       // An auto-repeating key sends release and press pairs; only the real release stops.
       if (m_handlers.arrowUp) m_handlers.arrowUp();
-    }
-    return true;
-  }
-  if (isEnter(key->key()) || key->key() == Qt::Key_Escape) {
-    if (type == QEvent::KeyRelease && !key->isAutoRepeat()) {
-      if (isEnter(key->key())) {
-        if (m_handlers.enterUp) m_handlers.enterUp();
-      } else if (m_handlers.escapeUp) {
-        m_handlers.escapeUp();
-      }
     }
     return true;
   }

@@ -2,6 +2,7 @@
 // The main window sees the arrow keys, ENTER and ESC before the focused control: an
 // application-wide event filter takes them when they are meant for the main window.
 #include <QObject>
+#include <QSet>
 #include <functional>
 
 #include "mainwindow/PtzController.h"
@@ -16,6 +17,8 @@ public:
   struct Handlers {
     std::function<void(PtzDirection)> arrowDown;  // repeats with the keyboard's auto-repeat
     std::function<void()> arrowUp;
+    // Only for a release whose press reached the main window too: the press that answers a
+    // message box or closes a menu must not act again when its release lands here.
     std::function<void()> enterUp;
     std::function<void()> escapeUp;
   };
@@ -30,6 +33,7 @@ protected:
 private:
   QWidget& m_window;
   Handlers m_handlers;
+  QSet<int> m_pressedHere;  // ENTER and ESC keys whose last press went to the main window
 };
 
 }  // namespace qv

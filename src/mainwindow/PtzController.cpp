@@ -3,7 +3,7 @@
 #include "camera/runtime/CameraRuntime.h"
 #include "camera/runtime/TAdvancedVideoGrabber.h"
 #include "core/Clock.h"
-#include "core/program/ProgramCore.h"
+#include "program/ProgramCore.h"
 #include "mainwindow/CameraSelection.h"
 
 namespace qv {
@@ -47,9 +47,18 @@ void PtzController::setCalls(PtzCalls* calls) { m_calls = calls ? calls : &m_def
 void PtzController::arrowPressed(PtzDirection direction) {
   CameraRuntime* runtime = m_selection.forCommand();
   if (!runtime) return;
-  runtime->camera().PTZCommandIsSendingNow = true;
+  TCamera& camera = runtime->camera();
+  camera.PTZCommandIsSendingNow = true;
   CameraEngine* engine = runtime->Grabber();
   if (!engine) return;
+  const TDateTime now = m_core.context().clock->now();
+  if (m_lastMove.camera == &camera && m_lastMove.direction == direction) {
+    const auto sent = m_lastMove.at.toMsecs();
+    const auto current = now.toMsecs();
+    // A clock that went back counts as "long ago": better one move too many than none.
+    if (sent && current && *current >= *sent && *current - *sent < kMoveResendMs) return;
+  }
+  m_lastMove = {&camera, direction, now};
   const bool tilt = direction == PtzDirection::Up || direction == PtzDirection::Down;
   const bool opposite = direction == PtzDirection::Up || direction == PtzDirection::Right;
   m_calls->startMove(*engine, tilt ? QStringLiteral("Tilt") : QStringLiteral("Pan"), opposite,
@@ -57,6 +66,7 @@ void PtzController::arrowPressed(PtzDirection direction) {
 }
 
 void PtzController::arrowReleased() {
+  m_lastMove = {};
   CameraRuntime* runtime = m_selection.selected();
   if (!runtime) return;
   if (CameraEngine* engine = runtime->Grabber()) {

@@ -1,11 +1,15 @@
 #pragma once
 // Pan, tilt and zoom of the selected camera while a pad button or an arrow key is held: the
 // arrows move an ONVIF camera through its engine, "+" and "-" zoom the picture digitally.
-// Nothing here waits for the camera: the engine queues its requests.
+// Nothing here waits for the camera: the engine queues its requests. A held key repeats its
+// press many times a second; a move equal to one still in effect is not sent again, so the
+// engine's queue holds no backlog of moves for the stop to wait behind.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+
+#include "core/DateTime.h"
 
 namespace qv {
 
@@ -36,6 +40,9 @@ public:
   static constexpr int kZoomTickMs = 200;
   static constexpr int kZoomStep = 100;
   static constexpr int kUnzoomed = 1000;
+  // An equal move is sent again once half its duration has passed, so the camera keeps
+  // turning without a gap while the key is held.
+  static constexpr int kMoveResendMs = kMoveDurationMs / 2;
 
   PtzController(ProgramCore& core, CameraSelection& selection, QObject* parent = nullptr);
   ~PtzController() override;
@@ -60,6 +67,13 @@ private:
   QTimer m_zoomTimer;
   TCamera* m_zoomCamera = nullptr;  // checked against the camera list on every tick
   bool m_inTick = false;
+  // The last move sent and when (program clock); cleared by the stop.
+  struct SentMove {
+    const TCamera* camera = nullptr;
+    PtzDirection direction = PtzDirection::Up;
+    TDateTime at;
+  };
+  SentMove m_lastMove;
 };
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,13 +16,14 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "camera/RecordingFileName.h"
 #include "camera/runtime/CameraRuntime.h"
 #include "camera/runtime/MonitoringCommands.h"
 #include "camera/runtime/RuntimeText.h"
 #include "core/CameraStore.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
-#include "core/program/ProgramCore.h"
+#include "program/ProgramCore.h"
 #include "core/startup/Branding.h"
 #include "core/startup/BrandingPictures.h"
 #include "core/startup/LanguageMenu.h"
@@ -39,6 +41,7 @@
 #include "platform/Log.h"
 #include "platform/Relaunch.h"
 #include "platform/UserRegistry.h"
+#include "setup/discovery/CameraIpRefresh.h"
 #include "ui/eventlog/EventLogWidget.h"
 #include "ui/grid/CameraView.h"
 #include "ui/grid/LayoutMenu.h"
@@ -122,6 +125,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   addDockWidget(Qt::BottomDockWidgetArea, m_logDock);
   resizeDocks({m_logDock}, {140}, Qt::Vertical);
   connect(m_log, &EventLogWidget::linkActivated, this, &TMainForm::openLogLink);
+  // The new instance gets this one's whole command line: camera file, -hide, --headless...
+  m_relaunch = [] { return startNewInstance(originalArguments()); };
 
   buildActions();
   buildMenus();
@@ -133,7 +138,10 @@ TMainForm::~TMainForm() {
   // The log sink must not outlive the table it feeds.
   m_logBridge.reset();
   m_keys.reset();
+  m_ipRefresh.reset();
 }
+
+void TMainForm::setRelauncher(std::function<bool()> relaunch) { m_relaunch = std::move(relaunch); }
 
 Prompt& TMainForm::prompt() { return *m_prompt; }
 
@@ -167,10 +175,22 @@ void TMainForm::attachCore(ProgramCore& core) {
                  [this] { EscapeReleased(); },
              });
   m_logBridge = std::make_unique<LogBridge>(*m_log);
+  // A camera whose engine runs keeps its address; one that could not connect takes the address
+  // its device now answers from, at its next connection.
+  m_ipRefresh = std::make_unique<CameraIpRefresh>(core.cameras(), [](const TCamera& camera) {
+    const CameraRuntime* runtime = CameraRuntime::of(camera);
+    const CameraEngine* engine = runtime ? runtime->Grabber() : nullptr;
+    if (!engine) return true;
+    const CameraEngine::State state = engine->CurrentState();
+    return state == CameraEngine::State::Down || state == CameraEngine::State::Connecting;
+  });
+  // The search answers on this thread and writes into the core's camera list: it ends with it.
+  connect(&core, &QObject::destroyed, this, [this] { m_ipRefresh.reset(); });
 }
 
 void TMainForm::detachCore() {
   m_keys.reset();
+  m_ipRefresh.reset();
   for (CameraView* view : m_grid->views()) {
     if (view->isFullScreenDisplay()) view->leaveFullScreen();
     m_grid->removeView(view);
@@ -569,11 +589,7 @@ void TMainForm::buildLanguageMenu() {
             m_core->settings().Language = language;
             storeSettings();
           },
-          [this] {
-            startNewInstance();
-            m_quitAtOnce = true;
-            close();
-          });
+          [this] { restartForLanguage(); });
     });
   }
 }
@@ -633,7 +649,7 @@ std::unique_ptr<QMenu> TMainForm::makeCameraContextMenu() const {
 }
 
 void TMainForm::connectView(CameraView* view) {
-  connect(view, &CameraView::fullScreenEscape, this, [this](CameraView*) { EscapeReleased(); });
+  connect(view, &CameraView::fullScreenEscape, this, &TMainForm::escapeOnDisplay);
 }
 
 void TMainForm::placeView(TCamera& camera, int column, int row) {
@@ -755,9 +771,11 @@ void TMainForm::SwitchSound() {
   CameraEngine* engine = runtime->Grabber();
   if (!engine || runtime->IsRecording() || runtime->MonitoringScheduledNow()) return;
   engine->setAudioRendering(action("actSound")->text() == qv::tr(QStringLiteral("Turn on sound")));
-  setSoundItem(engine->AudioRendering() ? qv::tr(QStringLiteral("Turn off sound"))
-                                        : qv::tr(QStringLiteral("Turn on sound")));
   Reconnect();
+  // The caption tells what the engine really does: a source without sound stays silent.
+  engine = runtime->Grabber();
+  setSoundItem(engine && engine->AudioRendering() ? qv::tr(QStringLiteral("Turn off sound"))
+                                                  : qv::tr(QStringLiteral("Turn on sound")));
 }
 
 void TMainForm::storeSettings() {
@@ -859,6 +877,18 @@ void TMainForm::EscapeReleased() {
   if (m_onlyCameras || (windowFlags() & Qt::FramelessWindowHint)) restoreFrame();
 }
 
+// ESC released in a camera's own full-screen window: the same as ESC in the main window for
+// that camera (a display on monitor 0 closes itself right after).
+void TMainForm::escapeOnDisplay(CameraView* view) {
+  if (!m_core || !view || !view->isFullScreenDisplay()) return;
+  view->camera().PossibleFalseAlertDateTime = m_core->context().clock->now();
+  if (view->displayMonitor() != 0) {
+    view->leaveFullScreen();
+    return;
+  }
+  if (m_onlyCameras || (windowFlags() & Qt::FramelessWindowHint)) restoreFrame();
+}
+
 void TMainForm::MinimizeToTray() {
   m_tray->show();
   hide();
@@ -898,21 +928,26 @@ void TMainForm::openUrl(const QString& url) {
 }
 
 void TMainForm::openLogLink(const QString& link) {
-  if (link.contains(QStringLiteral("http:"))) {
-    // Only web addresses go to the browser: a log line is no place to start other handlers.
-    const QUrl url(link.trimmed());
-    if (url.isValid() && (url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https")))
-      QDesktopServices::openUrl(url);
+  const QString target = link.trimmed();
+  const QUrl url(target);
+  const QString scheme = url.scheme();
+  if (url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"))) {
+    QDesktopServices::openUrl(url);
     return;
   }
-  // Until the media player exists, the system's default player shows the recording.
-  const QString path = link.trimmed();
-  if (path.isEmpty() || !QFileInfo(path).isFile()) {
+  // Any other address (file:, mailto:, ...) is never handed to the system: a log line is no
+  // place to start other programs.
+  if (target.isEmpty() || !scheme.isEmpty()) return;
+  // Until the media player exists, the system's default player shows the recording; only a
+  // recording or snapshot of one of our cameras, never any other file a line may name.
+  const QString path = QDir::cleanPath(target);
+  if (!QFileInfo::exists(path)) {
     m_prompt->showError(qv::tr(QStringLiteral("Cannot play: file does not exist:")) + u'\n' + path);
     logLine(QStringLiteral("ERROR: ") + qv::tr(QStringLiteral("Cannot play: file does not exist:")) +
             u' ' + path);
     return;
   }
+  if (!m_core || !isCameraRecordingFile(path, m_core->cameras())) return;
   QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
@@ -967,6 +1002,7 @@ void TMainForm::showEvent(QShowEvent* event) {
   if (event->spontaneous() || m_changingFrame || !m_core) return;
   // Every showing (re)connects and starts the cameras.
   m_core->startCameras();
+  refreshCameraAddresses();
   if (!m_firstShowDone) {
     m_firstShowDone = true;
     // A first start without cameras opens the add-camera wizard for the administrator; after
@@ -977,6 +1013,27 @@ void TMainForm::showEvent(QShowEvent* event) {
         if (isVisible() && !busy()) notAvailable(qv::tr(QStringLiteral("Add Camera")));
       });
   }
+}
+
+void TMainForm::refreshCameraAddresses() {
+  if (!m_ipRefresh || !m_core) return;
+  bool any = false;
+  for (const auto& camera : m_core->cameras())
+    if (!camera->ipcam_UniqueDeviceName.trimmed().isEmpty()) any = true;
+  // The search runs on a worker; its answers arrive later on this thread. One at a time.
+  if (any) m_ipRefresh->FindAndUpdateIPsOfCamerasInLAN();
+}
+
+void TMainForm::restartForLanguage() {
+  saveWindowPosition();
+  if (!m_relaunch || !m_relaunch()) {
+    // This instance stays: closing it now would leave the user without the program.
+    m_prompt->showError(qv::tr(
+        QStringLiteral("Could not restart the program. Please close it and start it again.")));
+    return;
+  }
+  m_quitAtOnce = true;
+  close();
 }
 
 void TMainForm::changeEvent(QEvent* event) {
@@ -996,6 +1053,8 @@ void TMainForm::saveWindowPosition() const {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (m_quitAtOnce) {
+    // "Exit", the tray's "Close" and the language restart skip everything but this.
+    saveWindowPosition();
     event->accept();
     emit closed();
     return;

@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace qv {
 
+class CameraIpRefresh;
 class CameraRuntime;
 class CameraSelection;
 class CameraView;
@@ -75,6 +76,8 @@ public:
   void ShowAbout();
   void chooseLayout(int cols, int rows);
   void stepLayout();
+  // A web page (http, https) opens in the browser; a file only when it is a recording or
+  // snapshot of one of the cameras, in its output folder; anything else is ignored.
   void openLogLink(const QString& link);
   void ChooseFirstCamera();
   void UpdateControlsAccordingToUserAccount(bool administrator);
@@ -96,8 +99,14 @@ public:
   CameraView* viewOf(const TCamera& camera) const;
   bool onlyCamerasShown() const { return m_onlyCameras; }
 
-  // Saves the window position now (the close request does it too).
+  // Saves the window position now (every close does it too, "Exit" and restarts included).
   void saveWindowPosition() const;
+  // How the language restart starts the new instance (with this one's command line); false
+  // when it could not. Tests replace it.
+  void setRelauncher(std::function<bool()> relaunch);
+  // The address refresh of saved UPnP cameras, started at every showing of the window; null
+  // without a core.
+  CameraIpRefresh* ipRefresh() const { return m_ipRefresh.get(); }
   // Gives the core the grid as shown, so the camera file stores it.
   void syncGridToCore();
 
@@ -143,6 +152,9 @@ private:
   void openWebAccess();
   void openUrl(const QString& url);
   void restoreFrame();
+  void escapeOnDisplay(CameraView* view);
+  void restartForLanguage();
+  void refreshCameraAddresses();
   QList<CameraView*> viewsInListOrder() const;
   bool busy() const;
 
@@ -153,6 +165,8 @@ private:
   std::unique_ptr<PtzController> m_ptz;
   std::unique_ptr<MainKeyFilter> m_keys;
   std::unique_ptr<LogBridge> m_logBridge;
+  std::unique_ptr<CameraIpRefresh> m_ipRefresh;
+  std::function<bool()> m_relaunch;
 
   TAdvancedGridPanel* m_grid = nullptr;
   EventLogWidget* m_log = nullptr;

@@ -40,7 +40,9 @@ bool saveWindowPlacement(const QWidget& window, const QString& applicationTitle)
   UserRegistry registry(applicationTitle);
   if (!QFileInfo::exists(registry.filePath())) return false;
   const bool maximized = window.isMaximized();
-  const QRect bounds = maximized ? window.normalGeometry() : window.geometry();
+  QRect bounds = maximized ? window.normalGeometry() : window.geometry();
+  // A window maximized before it was ever shown has no normal bounds yet.
+  if (!bounds.isValid()) bounds = window.geometry();
   WindowPosition pos;
   pos.left = bounds.left();
   pos.top = bounds.top();

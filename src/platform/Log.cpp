@@ -16,6 +16,18 @@ void writeToStdout(const QString& line) {
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
   std::fflush(stdout);
 }
+
+void deliver(const QString& text, const QString& link) {
+  LogSink sink;
+  {
+    QMutexLocker lock(&gSinkMutex);
+    sink = gSink;
+  }
+  if (sink)
+    sink(text, link);
+  else
+    writeToStdout(text + link);
+}
 }  // namespace
 
 void setLogSink(LogSink sink) {
@@ -23,16 +35,8 @@ void setLogSink(LogSink sink) {
   gSink = std::move(sink);
 }
 
-void logLine(const QString& line) {
-  LogSink sink;
-  {
-    QMutexLocker lock(&gSinkMutex);
-    sink = gSink;
-  }
-  if (sink)
-    sink(line);
-  else
-    writeToStdout(line);
-}
+void logLine(const QString& line) { deliver(line, QString()); }
+
+void logLineWithLink(const QString& text, const QString& link) { deliver(text, link); }
 
 }  // namespace qv

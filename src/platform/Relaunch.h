@@ -7,7 +7,13 @@ namespace qv {
 
 QString executablePath();
 
-// Starts `executablePath()` detached with `arguments`; false when it could not be started.
+// The arguments this process was started with (without the program name), exactly as given:
+// Qt and the test framework take their own options out of argv, but a new instance must get
+// the whole command line (camera file, -hide, --headless, the platform options...).
+QStringList originalArguments();
+
+// Starts `executablePath()` detached with `arguments`, in the current working directory (so a
+// relative camera file still names the same file); false when it could not be started.
 bool startNewInstance(const QStringList& arguments = {});
 
 }  // namespace qv

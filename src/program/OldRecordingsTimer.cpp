@@ -1,4 +1,4 @@
-#include "core/program/OldRecordingsTimer.h"
+#include "program/OldRecordingsTimer.h"
 
 #include "camera/RecordingsOnDisk.h"
 #include "core/CameraList.h"

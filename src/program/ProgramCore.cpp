@@ -1,4 +1,4 @@
-#include "core/program/ProgramCore.h"
+#include "program/ProgramCore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,8 +13,8 @@
 #include "core/CameraStore.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
-#include "core/program/OldRecordingsTimer.h"
-#include "core/program/ProgramServices.h"
+#include "program/OldRecordingsTimer.h"
+#include "program/ProgramServices.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/StartupEnvironment.h"
 #include "core/startup/Translation.h"
@@ -165,7 +165,7 @@ void ProgramCore::shutdown() {
   // 1.
   m_state.IsClosing = true;
   // 2.
-  m_cameraStore->save(m_grid);
+  m_cameraStore->saveCurrent(m_grid);
   // 3.
   for (auto it = m_services.rbegin(); it != m_services.rend(); ++it) {
     try {

@@ -36,7 +36,10 @@ void GuiPrompt::trayBalloon(const QString& title, const QString& text) {
         this, [this, title, text] { trayBalloon(title, text); }, Qt::QueuedConnection);
     return;
   }
-  if (m_tray && m_tray->isVisible()) m_tray->showMessage(title, text);
+  if (!m_tray || !m_tray->isVisible()) return;
+  m_tray->showMessage(title, text);
+  ++m_balloonsShown;
+  m_lastBalloon = {title, text};
 }
 
 bool GuiPrompt::showBox(Kind kind, const QString& text) {

@@ -3,6 +3,7 @@
 // tray icon. Callable from any thread: the boxes always open on the GUI thread.
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include "core/startup/Prompt.h"
 
@@ -26,7 +27,17 @@ public:
   void inform(const QString& text) override;
   bool askYesNo(const QString& text, bool safeDefault) override;
   bool askErrorYesNo(const QString& text, bool safeDefault) override;
+  // Shown only while the tray icon exists and is visible; otherwise dropped.
   void trayBalloon(const QString& title, const QString& text) override;
+
+  // The balloons handed to the tray icon so far and the last one: where no system tray exists
+  // the icon shows nothing, but the decision stays visible.
+  struct ShownBalloon {
+    QString title;
+    QString text;
+  };
+  int balloonsShown() const { return m_balloonsShown; }
+  const ShownBalloon& lastBalloon() const { return m_lastBalloon; }
 
 private:
   enum class Kind { Error, Warning, Information, Question, ErrorQuestion };
@@ -36,6 +47,8 @@ private:
 
   QPointer<QWidget> m_window;
   QPointer<QSystemTrayIcon> m_tray;
+  int m_balloonsShown = 0;
+  ShownBalloon m_lastBalloon;
 };
 
 }  // namespace qv

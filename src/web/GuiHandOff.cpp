@@ -14,7 +14,8 @@ GuiHandOff::~GuiHandOff() {
 }
 
 std::optional<WebReply> GuiHandOff::call(std::function<WebReply()> work,
-                                         std::chrono::milliseconds timeout) {
+                                         std::chrono::milliseconds timeout, bool* busy) {
+  if (busy) *busy = false;
   // From the GUI thread itself the wait could never end.
   if (QThread::currentThread() == m_context->thread()) return std::nullopt;
   auto pending = std::make_shared<Pending>();
@@ -49,9 +50,12 @@ std::optional<WebReply> GuiHandOff::call(std::function<WebReply()> work,
       Qt::QueuedConnection);
   std::unique_lock lock(m_mutex);
   m_wake.wait_for(lock, timeout, [&] { return pending->done || pending->cancelled; });
+  const bool closed = m_closed;
   pending->cancelled = true;  // too late now: the work must not run after the caller left
   m_pending.erase(pending);
-  return pending->done ? std::move(pending->result) : std::nullopt;
+  if (pending->done) return std::move(pending->result);
+  if (busy) *busy = !closed;
+  return std::nullopt;
 }
 
 bool GuiHandOff::sleepUnlessClosed(std::chrono::milliseconds duration) {

@@ -24,8 +24,10 @@ public:
   GuiHandOff& operator=(const GuiHandOff&) = delete;
 
   // From any thread but the GUI thread. nullopt when closed, closing, or without an answer
-  // within `timeout` (the work is then dropped, never run late).
-  std::optional<WebReply> call(std::function<WebReply()> work, std::chrono::milliseconds timeout);
+  // within `timeout` (the work is then dropped, never run late). `busy` (when given) tells the
+  // last case apart: the GUI thread was running but did not get to the work in time.
+  std::optional<WebReply> call(std::function<WebReply()> work, std::chrono::milliseconds timeout,
+                               bool* busy = nullptr);
   // Waits `duration` unless closed meanwhile; false when closed.
   bool sleepUnlessClosed(std::chrono::milliseconds duration);
 

@@ -55,6 +55,7 @@ bool WebHttpServer::start(const QString& host, int port) {
     if (!reply.realm.isEmpty())
       res.set_header("WWW-Authenticate", "Basic realm=\"" + reply.realm.toStdString() + "\"");
     if (!reply.location.isEmpty()) res.set_header("Location", reply.location.toStdString());
+    if (reply.retryAfter_s > 0) res.set_header("Retry-After", std::to_string(reply.retryAfter_s));
     if (!reply.contentType.isEmpty())
       res.set_content(reply.body.constData(), std::size_t(reply.body.size()),
                       reply.contentType.constData());

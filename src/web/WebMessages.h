@@ -27,6 +27,7 @@ struct WebReply {
   QByteArray body;
   QByteArray location;  // a redirect's target
   QByteArray realm;     // set: a 401 challenge for this realm
+  int retryAfter_s = 0; // above 0: a "Retry-After" header, for a refusal that passes soon
   std::optional<PtzMove> move;
 };
 

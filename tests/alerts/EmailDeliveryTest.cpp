@@ -4,6 +4,7 @@
 #include "AlertFixtures.h"
 #include "LogCapture.h"
 
+#include "alerts/BackgroundSends.h"
 #include "alerts/SharedMailer.h"
 #include "alerts/TestEmail.h"
 
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <thread>
 
 using namespace qv;
@@ -272,13 +274,44 @@ TEST_F(EmailDelivery, TwoCamerasAlarmingTogetherSendOneEmail) {
   EXPECT_TRUE(textPart(messages[0].object())["text"].toString().endsWith("camera Garden"));
 }
 
+TEST_F(EmailDelivery, AttachmentsStopAtTwentyMegabytesAndTheRestIsNamed) {
+  FixtureProcess server;
+  ASSERT_TRUE(startServer(server, "plain"));
+  EmailSettings s = settingsFor(server.port(), 0);
+  // Listed oldest first; 3 x 8 MiB: the two newest fit in 20 MiB, the oldest does not.
+  const QByteArray eight(8 * 1024 * 1024, 'j');
+  const QStringList listing{snapshot("Garden_alert_1.jpg", eight), snapshot("Garden_alert_2.jpg", eight),
+                            snapshot("Garden_alert_3.jpg", eight)};
+  SharedMailer mailer;
+  EXPECT_EQ(mailer.sendEmail(job(TEmailType::etAlert, s, listing)), SendOutcome::Sent);
+  const auto messages = waitForMessages(outbox.path(), 1, 60000);
+  ASSERT_EQ(messages.size(), 1);
+  const QJsonObject m = messages[0].object();
+  EXPECT_EQ(attachmentNames(m), (QStringList{"Garden_alert_3.jpg", "Garden_alert_2.jpg"}));
+  EXPECT_TRUE(textPart(m)["text"].toString().endsWith(
+      "Not attached, the e-mail would have been too large: Garden_alert_1.jpg"))
+      << textPart(m)["text"].toString().toStdString();
+}
+
 TEST_F(EmailDelivery, TestEmailAndTheOncePerRunGmailHint) {
   FixtureProcess server;
   ASSERT_TRUE(startServer(server, "starttls", canBindLocalPort(587) ? 587 : 0));
   EmailSettings s = settingsFor(server.port(), server.port() == 587 ? 2 : 0);
   if (server.port() != 587) ADD_FAILURE() << "port 587 cannot be bound here";
   std::atomic<bool> hintShown{false};
-  const TestEmailResult ok = sendTestEmail(s, "Quorvex", hintShown);
+  // As the dialog sends it: on a worker, the result handed back to this (GUI) thread.
+  BackgroundSends sends;
+  TestEmailResult ok;
+  QThread* shownOn = nullptr;
+  ASSERT_TRUE(startTestEmail(
+      sends, s, "Quorvex",
+      [&](const TestEmailResult& r) {
+        ok = r;
+        shownOn = QThread::currentThread();
+      },
+      hintShown));
+  ASSERT_TRUE(sends.waitForAll(std::chrono::seconds(60)));
+  EXPECT_EQ(shownOn, QThread::currentThread());
   EXPECT_TRUE(ok.ok) << ok.reason.toStdString();
   EXPECT_EQ(ok.message, "Email has been sent successfully!");
   const auto messages = waitForMessages(outbox.path(), 1);

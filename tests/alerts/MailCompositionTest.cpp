@@ -72,6 +72,56 @@ TEST(MailComposition, SubjectsAndBodiesByKind) {
   }
 }
 
+TEST(MailComposition, BodyShowsTitlesAsTypedInItsHtml) {
+  const QDateTime now(QDate(2024, 3, 5), QTime(7, 8, 9));
+  const MimeMessage m = composeCameraEmail(TEmailType::etAlert, "Quorvex", "<img src=x onerror=alert(1)> & \"Gate\"",
+                                           EmailSettings(), {}, now);
+  EXPECT_EQ(m.bodyContentType, "text/html");
+  EXPECT_FALSE(m.bodyText.contains("<img")) << m.bodyText.toStdString();
+  EXPECT_TRUE(m.bodyText.endsWith(
+      "A movement has been detected by camera &lt;img src=x onerror=alert(1)&gt; &amp; &quot;Gate&quot;"))
+      << m.bodyText.toStdString();
+}
+
+TEST(MailComposition, AttachmentsStayWithinTheSizeLimitNewestFirst) {
+  EXPECT_EQ(kMaxAttachedBytes, 20 * 1024 * 1024);
+  QTemporaryDir dir;
+  // Newest first, as the snapshot choice hands them over.
+  const QString n1 = dir.filePath("Gate_4.jpg"), n2 = dir.filePath("Gate_3.jpg"), n3 = dir.filePath("Gate_2.jpg"),
+                n4 = dir.filePath("Gate_1.jpg");
+  writeFile(n1, QByteArray(60, '1'));
+  writeFile(n2, QByteArray(50, '2'));
+  writeFile(n3, QByteArray(30, '3'));
+  writeFile(n4, QByteArray(11, '4'));
+  struct Case {
+    qint64 limit;
+    QStringList attached, leftOut;
+  } cases[] = {
+      {1000, {"Gate_4.jpg", "Gate_3.jpg", "Gate_2.jpg", "Gate_1.jpg"}, {}},
+      {100, {"Gate_4.jpg", "Gate_2.jpg"}, {"Gate_3.jpg", "Gate_1.jpg"}},  // a smaller older one still fits
+      {101, {"Gate_4.jpg", "Gate_2.jpg", "Gate_1.jpg"}, {"Gate_3.jpg"}},
+      {0, {}, {"Gate_4.jpg", "Gate_3.jpg", "Gate_2.jpg", "Gate_1.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const AttachmentSet set = readAttachments({n1, n2, n3, dir.filePath("gone.jpg"), n4}, c.limit);
+    QStringList names;
+    qint64 total = 0;
+    for (const MailAttachment& a : set.files) {
+      names << a.fileName;
+      total += a.content.size();
+    }
+    EXPECT_EQ(names, c.attached);
+    EXPECT_EQ(set.leftOut, c.leftOut);
+    EXPECT_LE(total, c.limit);
+  }
+  // What was left out is named in the body.
+  const MimeMessage m = composeCameraEmail(TEmailType::etAlert, "Quorvex", "Gate", EmailSettings(), {},
+                                           QDateTime::currentDateTime(), {"Gate_3.jpg", "Gate_1.jpg"});
+  EXPECT_TRUE(m.bodyText.endsWith("<br>\r\nNot attached, the e-mail would have been too large: Gate_3.jpg, Gate_1.jpg"))
+      << m.bodyText.toStdString();
+}
+
 TEST(MailComposition, RenderedMessageKeepsPartsAndBytes) {
   MimeMessage m;
   m.fromAddress = "cam@example.org";

@@ -108,3 +108,27 @@ TEST(SmsBuffer, ServiceAnswersAreReadDefensively) {
   parseInboundPage(R"({"resources":[{"id":1},{"id":2},{"id":3}]})", 2, &ok);
   EXPECT_EQ(parseInboundPage(R"({"resources":[{"id":1},{"id":2},{"id":3}]})", 2, &ok).size(), 2);
 }
+
+TEST(SmsBuffer, TextsAreFittedToTheParts) {
+  const QString euro = QString(QChar(0x20ac));
+  const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");  // a surrogate pair
+  struct Case {
+    QString text;
+    int parts;
+    qsizetype kept;
+  } cases[] = {
+      {QString(160, u'a'), 1, 160},          // one GSM part
+      {QString(161, u'a'), 6, 161},          // two parts of 153
+      {QString(1000, u'a'), 6, 918},
+      {QString(1000, u'a'), 1, 153},
+      {euro.repeated(500), 6, 459},          // extension characters take two septets
+      {QString(70, QChar(0x0416)), 1, 70},   // one UCS-2 part
+      {QString(500, QChar(0x0416)), 6, 402},
+      {QString(67, u'a') + smile.repeated(200), 6, 401},  // UCS-2; the pair at 401..402 is not split
+  };
+  for (const Case& c : cases) {
+    const QString fitted = fitSmsText(c.text, c.parts);
+    EXPECT_EQ(fitted.size(), c.kept) << c.text.left(10).toStdString();
+    EXPECT_TRUE(c.text.startsWith(fitted));
+  }
+}

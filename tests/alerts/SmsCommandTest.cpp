@@ -75,6 +75,26 @@ TEST(SmsCommands, RepliesAndActions) {
   EXPECT_EQ(run("shot").emailed, QStringList{"Garden"});
 }
 
+TEST(SmsCommands, AnUntitledCameraIsNamedByNoParameter) {
+  struct Case {
+    const char* text;
+    QStringList actions;
+    bool untitledStillMonitored;
+  } cases[] = {
+      {"OFF Garden", {"stop Garden"}, true},
+      {"OFF", {"stop Garden", "stop ", "stop Porch"}, false},  // no parameter still means every camera
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakeCameras cameras({{"Garden", true, true, true, kOwner}, {"", true, true, false, QString()},
+                         {"Porch", true, true, false, QString()}});
+    const TSMS sms{QDateTime::currentDateTime(), QStringLiteral("447700900123"), c.text};
+    interpretSmsCommand(sms, {}, cameras, {});
+    EXPECT_EQ(cameras.events().mid(1), c.actions);
+    EXPECT_EQ(cameras.cams[1].monitoring, c.untitledStillMonitored);
+  }
+}
+
 TEST(SmsCommands, OnlyPhonesThatReceiveAlertsMayCommand) {
   struct Case {
     const char* sender;

@@ -88,6 +88,26 @@ TEST_F(SmsGateway, SendDeliversOrExplainsWithinTheBuffer) {
   }
 }
 
+TEST_F(SmsGateway, LongTextsAreCutToWhatTheServiceTakes) {
+  // The service takes at most 6 parts: 918 GSM characters, or 402 UTF-16 units in UCS-2.
+  const QString gsm = QString(1000, u'a');
+  const QString ucs2 = QString(500, QChar(0x0416));  // Cyrillic: UCS-2 for the whole text
+  struct Case {
+    QString text;
+    QString delivered;
+  } cases[] = {{gsm, gsm.left(918)}, {ucs2, ucs2.left(402)}, {"Status of cameras:Yard", "Status of cameras:Yard"}};
+  for (const Case& c : cases) {
+    char16_t result[50] = {};
+    EXPECT_EQ(SendSMS(u"tm_user", u"tm_key", u"447700900123", reinterpret_cast<const char16_t*>(c.text.utf16()),
+                      result, 50),
+              1)
+        << QString::fromUtf16(result).toStdString();
+  }
+  const QJsonArray sent = state()["sent"].toArray();
+  ASSERT_EQ(sent.size(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(sent[i]["text"].toString(), cases[i].delivered) << i;
+}
+
 TEST_F(SmsGateway, EachMessageIsHandedOutOnceInOrder) {
   queue({sms("OFF Garden", "447700900123", "2024-03-05T07:08:09+0000"),
          sms("status", "447700900124", "2024-03-05T07:08:10+00:00")});

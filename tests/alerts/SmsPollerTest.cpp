@@ -141,3 +141,35 @@ TEST(SmsPoller, FailedFetchIsSilent) {
   EXPECT_TRUE(gateway.sent.isEmpty());
   EXPECT_FALSE(poller.isChecking());
 }
+
+TEST(SmsPoller, AnExceptionEndsThePollNotTheProgram) {
+  // A camera action that throws on the GUI thread, and a gateway that throws on the worker.
+  struct ThrowingCameras : FakeCameras {
+    using FakeCameras::FakeCameras;
+    void setMonitoring(int, bool) override { throw std::runtime_error("engine gone"); }
+  };
+  struct Case {
+    const char* name;
+    bool gatewayThrows;
+  } cases[] = {{"camera action throws", false}, {"gateway throws", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThrowingCameras cameras({{"Garden", true, true, true, "447700900123"}});
+    Gateway gateway;
+    gateway.inbox = "off{#}447700900123{#}03/05/24 07:08:09{#}status{#}447700900123{#}03/05/24 07:08:10{#}";
+    SmsGatewayCalls calls = gateway.calls();
+    if (c.gatewayThrows) calls.getSms = [](const char16_t*, const char16_t*, char16_t*, int) -> unsigned char {
+      throw std::bad_alloc();
+    };
+    SmsCommandPoller poller(cameras, enabledSettings, [] { return false; }, {}, calls);
+    ASSERT_TRUE(poller.onTimer());
+    poller.waitForPoll();
+    // The rest of the poll is dropped: no second command, no reply.
+    EXPECT_FALSE(cameras.events().contains("log SMS Command is received: status"));
+    EXPECT_TRUE(gateway.sent.isEmpty());
+    EXPECT_FALSE(poller.isChecking());
+    // The next tick polls again.
+    EXPECT_TRUE(poller.onTimer());
+    poller.waitForPoll();
+  }
+}

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 
 #include "DataFixtures.h"
 #include "RecordingPrompt.h"
@@ -383,6 +384,119 @@ TEST_F(StoreTest, RemovingACameraRewritesExactlyTheRemainingOnes) {
   CameraStore again(settings, reread);
   EXPECT_TRUE(again.loadAtStartup(QString()).complete);
   EXPECT_EQ(titles(reread), (QStringList{"A", "C"}));
+}
+
+// A failed load leaves the list with only what was read. Writing it back at shutdown (or
+// before an export) would destroy the cameras the load missed.
+TEST_F(StoreTest, AFailedLoadNeverReplacesTheFileUntilTheCamerasChange) {
+  const qvtest::FixtureBytes full = qvtest::camerasFixture(49, 3);
+  const QByteArray good = camerasFile({camera("A"), camera("B"), camera("C")});
+  struct Case {
+    const char* name;
+    QByteArray camerasDat;  // what cameras.dat holds before start-up
+    const char* argument;   // the first command-line parameter
+  };
+  const Case cases[] = {
+      // cameras.dat cut short in its third camera: two of three cameras are read.
+      {"truncated cameras.dat", full.data.first(full.at("cam1") + 10), ""},
+      // Cut short inside the header: nothing is read.
+      {"cameras.dat cut in the header", full.data.first(6), ""},
+      // A .cams file that does not exist: nothing is read, cameras.dat is not even looked at.
+      {"missing .cams", good, "typo.cams"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    QFile::remove(path("cameras.dat"));
+    QFile::remove(path("cameras.dat.bak"));
+    put(path("cameras.dat"), k.camerasDat);
+    list.clear();
+    prompt.log.clear();
+    CameraStore store(settings, list);
+    const QString argument = *k.argument ? path(k.argument) : QString();
+    store.loadAtStartup(argument);
+    ASSERT_TRUE(store.startupLoadFailed());
+
+    // Shutdown and export leave the file as it is.
+    EXPECT_FALSE(store.saveCurrent(equalGrid(1, 1)));
+    EXPECT_EQ(get(path("cameras.dat")), k.camerasDat);
+    EXPECT_EQ(store.exportTo(path("out.cams"), equalGrid(1, 1)), CameraStore::ExportResult::Copied);
+    EXPECT_EQ(get(path("out.cams")), k.camerasDat);
+    QFile::remove(path("out.cams"));
+    EXPECT_EQ(get(path("cameras.dat")), k.camerasDat);
+    EXPECT_FALSE(QFile::exists(path("cameras.dat.bak")));
+    EXPECT_TRUE(prompt.log.join(u'\n').contains("kept as it was")) << prompt.log.join(u'\n').toStdString();
+
+    // Once the user changes the cameras, the list is theirs: the file is replaced and the old
+    // content stays beside it.
+    list.append(std::make_unique<TCamera>(camera("added")));
+    store.markChanged();
+    EXPECT_TRUE(store.saveCurrent(equalGrid(1, 1)));
+    const auto back = decodeCamerasFile(get(path("cameras.dat")), "");
+    EXPECT_TRUE(back.complete);
+    EXPECT_EQ(back.cameras.back().settings.CustomTitle, "added");
+    EXPECT_EQ(get(path("cameras.dat.bak")), k.camerasDat);
+    EXPECT_EQ(modeOf(path("cameras.dat.bak")), mode_t(0600));  // it holds the same passwords
+  }
+}
+
+TEST_F(StoreTest, RemovingOrImportingAfterAFailedLoadIsAChange) {
+  const qvtest::FixtureBytes full = qvtest::camerasFixture(49, 3);
+  const QByteArray cut = full.data.first(full.at("cam1") + 10);
+  put(path("in.cams"), camerasFile({camera("Imported")}));
+  prompt.answer = [](const QString&) { return true; };
+  struct Case {
+    const char* name;
+    std::function<void(CameraStore&)> change;
+  };
+  const Case cases[] = {
+      // The window removes a camera, then saves.
+      {"remove", [&](CameraStore& store) {
+         list.removeAt(0);
+         store.save(equalGrid(1, 1));
+       }},
+      // Importing a camera adds it; the next write is the shutdown's.
+      {"import", [&](CameraStore& store) { store.importFrom(path("in.cams")); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    put(path("cameras.dat"), cut);
+    QFile::remove(path("cameras.dat.bak"));
+    list.clear();
+    CameraStore store(settings, list);
+    store.loadAtStartup(QString());
+    ASSERT_TRUE(store.startupLoadFailed());
+    k.change(store);
+    EXPECT_TRUE(store.changedSinceLoad());
+    EXPECT_TRUE(store.saveCurrent(equalGrid(1, 1)));
+    CameraList reread;
+    CameraStore again(settings, reread);
+    EXPECT_TRUE(again.loadAtStartup(QString()).complete);
+    EXPECT_EQ(titles(reread), titles(list));
+    EXPECT_EQ(get(path("cameras.dat.bak")), cut);
+  }
+}
+
+TEST_F(StoreTest, ReplacingTheFileKeepsThePreviousContentAsBackup) {
+  put(path("cameras.dat"), camerasFile({camera("A"), camera("B")}));
+  ASSERT_TRUE(cameras.loadAtStartup(QString()).complete);
+  EXPECT_FALSE(cameras.startupLoadFailed());
+  const QByteArray first = get(path("cameras.dat"));
+
+  // A whole load is written back at shutdown without any change being marked.
+  list.at(0).CustomTitle = "A2";
+  ASSERT_TRUE(cameras.saveCurrent(equalGrid(1, 1)));
+  const QByteArray second = get(path("cameras.dat"));
+  EXPECT_EQ(decodeCamerasFile(second, "").cameras.at(0).settings.CustomTitle, "A2");
+  EXPECT_EQ(get(path("cameras.dat.bak")), first);
+
+  // Writing the same content again keeps the older backup rather than a second copy of it.
+  ASSERT_TRUE(cameras.saveCurrent(equalGrid(1, 1)));
+  EXPECT_EQ(get(path("cameras.dat.bak")), first);
+
+  list.removeAt(1);
+  ASSERT_TRUE(cameras.save(equalGrid(1, 1)));
+  EXPECT_EQ(get(path("cameras.dat.bak")), second);
+  EXPECT_EQ(strayFiles({"cameras.dat", "cameras.dat.bak"}), QStringList());
 }
 
 TEST(AtomicFile, ReadRefusesWhatIsNoDataFile) {

@@ -1,5 +1,5 @@
 // In Debian's headless Chromium: log in to the running program's site, watch the live picture
-// refresh, and switch monitoring with the page's link.
+// refresh (also after refused loads), and switch monitoring with the page's link.
 // Usage: node live_page.mjs <port> <user> <password>
 import { chromium } from "playwright-core";
 
@@ -48,6 +48,26 @@ try {
   const size = await page.evaluate(() => [document.images["img"].naturalWidth, document.images["img"].naturalHeight]);
   check(size[0] > 0 && size[1] > 0, `picture size ${size}`);
   console.log(`picture loads: ${frames.length}, shown sources: ${seenSources.size}, size ${size}`);
+
+  // Pictures refused while the program is busy: the page keeps asking, after a pause that
+  // grows with each failure, and the live picture resumes by itself.
+  let refusals = 2;
+  await page.route("**/frame.jpg*", (route) => {
+    if (refusals > 0) {
+      refusals--;
+      return route.fulfill({ status: 503, headers: { "Retry-After": "2" }, contentType: "text/plain",
+                             body: "The program is busy. Please try again in a moment." });
+    }
+    return route.continue();
+  });
+  const beforeRefusals = frames.length;
+  const resumeDeadline = Date.now() + 20000;
+  while ((refusals > 0 || frames.length < beforeRefusals + 3) && Date.now() < resumeDeadline)
+    await page.waitForTimeout(100);
+  check(refusals === 0, "the page stopped asking for pictures after a refused one");
+  check(frames.length >= beforeRefusals + 3, `only ${frames.length - beforeRefusals} picture loads after the refusals`);
+  await page.unroute("**/frame.jpg*");
+  console.log("picture reloads resumed after refused loads");
 
   // The monitoring link switches monitoring and its text follows.
   for (const expected of ["Stop Monitoring", "Start Monitoring"]) {

@@ -7,6 +7,8 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace qv {
 namespace {
 
@@ -32,6 +34,19 @@ protected:
   bool handCursorAt(const QPoint& pos) {
     send(QEvent::MouseMove, pos);
     return viewport()->testAttribute(Qt::WA_SetCursor) && viewport()->cursor().shape() == Qt::PointingHandCursor;
+  }
+
+  // Strongly blue pixels of a row between two viewport X positions, as drawn on screen.
+  int bluePixelsInRow(int row, int x0, int x1) const {
+    const QImage shot = viewport()->grab().toImage();
+    const int top = log.table()->rowViewportPosition(row);
+    int blue = 0;
+    for (int x = qMax(0, x0); x < qMin(shot.width(), x1); ++x)
+      for (int y = top; y < top + EventLogWidget::kRowHeight; ++y) {
+        const QColor c = shot.pixelColor(QPoint(x, y) * shot.devicePixelRatio());
+        if (c.blue() > 150 && c.red() < 100 && c.green() < 100) ++blue;
+      }
+    return blue;
   }
 
   EventLogWidget log;
@@ -60,7 +75,7 @@ TEST_F(EventLogWidgetTest, FirstLineFillsTheEmptyRowThenLinesAppendAndTheLastIsS
   EXPECT_EQ(log.timeText(0), logTimeText(when));
   EXPECT_FALSE(log.timeText(0).isEmpty());
 
-  log.logLine(QStringLiteral("Output file: /r/cam 1.mp4"), when.addSecs(1));
+  log.logLineWithLink(QStringLiteral("Output file: "), QStringLiteral("/r/cam 1.mp4"), when.addSecs(1));
   ASSERT_EQ(log.rowCount(), 2);
   EXPECT_EQ(log.rowParts(0).message, QStringLiteral("Camera 1: connected"));  // untouched
   EXPECT_EQ(log.rowParts(1).message, QStringLiteral("Output file: "));
@@ -89,7 +104,7 @@ TEST_F(EventLogWidgetTest, EmptyLineStillTakesItsRow) {
 
 TEST_F(EventLogWidgetTest, HandCursorOnlyOverTheLink) {
   log.logLine(QStringLiteral("plain message without link"), when);
-  log.logLine(QStringLiteral("Cam: Output file: /recordings/cam1.mp4"), when);
+  log.logLineWithLink(QStringLiteral("Cam: Output file: "), QStringLiteral("/recordings/cam1.mp4"), when);
   const int start = log.linkZoneStartX(1);
   const int end = log.linkZoneEndX(1);
   const int columnLeft = log.table()->columnViewportPosition(EventLogWidget::MessageColumn);
@@ -115,8 +130,9 @@ TEST_F(EventLogWidgetTest, HandCursorOnlyOverTheLink) {
 }
 
 TEST_F(EventLogWidgetTest, ReleaseOverTheLinkActivatesIt) {
-  log.logLine(QStringLiteral("Output file: /recordings/cam1.mp4"), when);
-  log.logLine(QStringLiteral("Web access configured successfully: http://198.51.100.7:8080"), when);
+  log.logLineWithLink(QStringLiteral("Output file: "), QStringLiteral("/recordings/cam1.mp4"), when);
+  log.logLineWithLink(QStringLiteral("Web access configured successfully: "),
+                      QStringLiteral("http://198.51.100.7:8080"), when);
   log.logLine(QStringLiteral("no link here at all, just a long message"), when);
   QStringList activated;
   QObject::connect(&log, &EventLogWidget::linkActivated, [&](const QString& link) { activated << link; });
@@ -154,23 +170,58 @@ TEST_F(EventLogWidgetTest, MessageColumnFillsTheWindowWidth) {
 }
 
 TEST_F(EventLogWidgetTest, LinkedRowPaintsBlueLinkAfterTheMessage) {
-  log.logLine(QStringLiteral("Output file: /recordings/cam1.mp4"), when);
+  log.logLineWithLink(QStringLiteral("Output file: "), QStringLiteral("/recordings/cam1.mp4"), when);
   log.logLine(QStringLiteral("selected row"), when);  // row 0 is no longer selected
   log.fitMessageColumn(900);
   QApplication::processEvents();
-  const QImage shot = viewport()->grab().toImage();
-  const int top = log.table()->rowViewportPosition(0);
-  const auto blueIn = [&](int x0, int x1) {
-    int blue = 0;
-    for (int x = qMax(0, x0); x < qMin(shot.width(), x1); ++x)
-      for (int y = top; y < top + EventLogWidget::kRowHeight; ++y) {
-        const QColor c = shot.pixelColor(QPoint(x, y) * shot.devicePixelRatio());
-        if (c.blue() > 150 && c.red() < 100 && c.green() < 100) ++blue;
-      }
-    return blue;
+  EXPECT_GT(bluePixelsInRow(0, log.linkZoneStartX(0), log.linkZoneEndX(0) + 3), 20);
+  EXPECT_EQ(bluePixelsInRow(0, log.table()->columnViewportPosition(EventLogWidget::MessageColumn),
+                            log.linkZoneStartX(0)),
+            0);
+}
+
+// Outside text reaches the log (SMS texts, camera names, server replies): whatever it says, a
+// plain line is plain text. Only a link handed over as such makes a link.
+TEST_F(EventLogWidgetTest, PlainLinesNeverBecomeLinksWhateverTheySay) {
+  const char* hostile[] = {
+      "Output file: /home/u/x.desktop",
+      "SMS from +15550100: Output file: /home/u/.local/share/applications/evil.desktop",
+      "Web access configured successfully: http://203.0.113.9/",
+      "Cam 1: Output file:  /tmp/a.sh",
   };
-  EXPECT_GT(blueIn(log.linkZoneStartX(0), log.linkZoneEndX(0) + 3), 20);
-  EXPECT_EQ(blueIn(log.table()->columnViewportPosition(EventLogWidget::MessageColumn), log.linkZoneStartX(0)), 0);
+  for (const char* text : hostile) log.logLine(QString::fromUtf8(text), when);
+  log.logLine(QStringLiteral("selected row"), when);
+  log.fitMessageColumn(900);
+  QApplication::processEvents();
+  QStringList activated;
+  QObject::connect(&log, &EventLogWidget::linkActivated, [&](const QString& link) { activated << link; });
+  const int left = log.table()->columnViewportPosition(EventLogWidget::MessageColumn);
+  const int right = left + log.table()->columnWidth(EventLogWidget::MessageColumn);
+  for (int row = 0; row < int(std::size(hostile)); ++row) {
+    SCOPED_TRACE(hostile[row]);
+    EXPECT_EQ(log.rowParts(row).message, QString::fromUtf8(hostile[row]));
+    EXPECT_TRUE(log.rowParts(row).link.isEmpty());
+    EXPECT_EQ(log.linkZoneStartX(row), log.linkZoneEndX(row));
+    EXPECT_EQ(bluePixelsInRow(row, left, right), 0);
+    for (int x = left + 5; x < right; x += 25) {
+      EXPECT_FALSE(handCursorAt({x, rowMiddle(row)}));
+      send(QEvent::MouseButtonRelease, {x, rowMiddle(row)});
+    }
+  }
+  EXPECT_TRUE(activated.isEmpty()) << activated.join(u',').toStdString();
+}
+
+TEST_F(EventLogWidgetTest, TheLinkIsExactlyWhatWasHandedOver) {
+  // Text and link are kept apart as given: no marker is looked for, none is needed, and a
+  // marker inside the link stays part of it.
+  log.logLineWithLink(QStringLiteral("Video recording is complete on camera Yard. Output file: "),
+                      QStringLiteral("/rec/Yard Output file: 2.avi"), when);
+  log.logLineWithLink(QStringLiteral("Recording: "), QStringLiteral("/rec/b.avi"), when);
+  EXPECT_EQ(log.rowParts(0).message, QStringLiteral("Video recording is complete on camera Yard. Output file: "));
+  EXPECT_EQ(log.rowParts(0).link, QStringLiteral("/rec/Yard Output file: 2.avi"));
+  EXPECT_EQ(log.rowParts(1).message, QStringLiteral("Recording: "));
+  EXPECT_EQ(log.rowParts(1).link, QStringLiteral("/rec/b.avi"));
+  EXPECT_EQ(log.table()->item(1, EventLogWidget::MessageColumn)->toolTip(), QStringLiteral("/rec/b.avi"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Markers, headers and menu texts follow the current language.
+// Headers and menu texts follow the current language.
 #include "core/startup/Translation.h"
 #include "ui/eventlog/EventLogWidget.h"
 #include "ui/tray/TrayController.h"
@@ -16,8 +16,6 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(translationTable().loadFromBytes(
         "2\nEnglish\nDeutsch\nen\nde\n"
-        "Output file:\nAusgabedatei:\n"
-        "Web access configured successfully:\nWebzugriff eingerichtet:\n"
         "Date\nDatum\nMessage\nMeldung\nOpen\n\xC3\x96" "ffnen\nClose\nBeenden\n"
         "%s is here\n%s ist da\n"));
     setCurrentLanguage(1);
@@ -27,17 +25,6 @@ protected:
     translationTable().clear();
   }
 };
-
-TEST_F(TranslatedTexts, LinkMarkersAreTheTranslatedOnes) {
-  LogLineParts parts = splitLogLine(QStringLiteral("Kamera 1: Ausgabedatei: /r/a.mp4"));
-  EXPECT_EQ(parts.message, QStringLiteral("Kamera 1: Ausgabedatei: "));
-  EXPECT_EQ(parts.link, QStringLiteral("/r/a.mp4"));
-  parts = splitLogLine(QStringLiteral("Webzugriff eingerichtet: http://192.0.2.1:81"));
-  EXPECT_EQ(parts.link, QStringLiteral("http://192.0.2.1:81"));
-  // The English marker is plain text in another language.
-  parts = splitLogLine(QStringLiteral("Output file: /r/a.mp4"));
-  EXPECT_TRUE(parts.link.isEmpty());
-}
 
 TEST_F(TranslatedTexts, HeadersAndTrayMenuFollowTheLanguage) {
   EventLogWidget log;

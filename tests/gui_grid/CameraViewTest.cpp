@@ -132,12 +132,19 @@ TEST_F(CameraViewTest, FullScreenWindowOnAMonitorClosesOnEscape) {
   EXPECT_TRUE(near(shot.pixel(2, shot.height() / 2), Qt::red));
   EXPECT_TRUE(near(shot.pixel(shot.width() - 3, shot.height() / 2), Qt::blue));
 
+  QSignalSpy escape(&view, &CameraView::fullScreenEscape);
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  // A release whose press went elsewhere (a message box answered with ESC) is no ESC here.
+  QCoreApplication::sendEvent(window, &release);
+  EXPECT_TRUE(view.isFullScreenDisplay());
+  EXPECT_EQ(escape.count(), 0);
   QCoreApplication::sendEvent(window, &press);
   QCoreApplication::sendEvent(window, &release);
   EXPECT_FALSE(view.isFullScreenDisplay());
   EXPECT_EQ(left.count(), 1);
+  // The main window heard of it (it stamps the camera and restores its frame).
+  EXPECT_EQ(escape.count(), 1);
 
   // Leaving by command, and the view going away while full screen.
   view.showFullScreenOn(0);
@@ -181,7 +188,9 @@ TEST(TwoScreens, FullScreenOnTheSecondMonitorLeavesEscapeToTheMainWindow) {
   EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
   EXPECT_TRUE(near(window->grab().toImage().pixel(500, 300), Qt::green));
 
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &press);
   QCoreApplication::sendEvent(window, &release);
   EXPECT_TRUE(view.isFullScreenDisplay());  // not closed by itself on monitor 1
   ASSERT_EQ(escape.count(), 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -148,6 +149,78 @@ TEST_F(GridPanelTest, LayoutChoiceRefusedWhenTooSmallElseViewsGoBackInOrder) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(panel.cellOf(all[i]), QPoint(i % 3, i / 3)) << i;
   EXPECT_EQ(cameras[4].GridColumn, 1);
   EXPECT_EQ(cameras[4].GridRow, 1);
+}
+
+// Every view must be on screen in its own cell: visible, inside the cell with its margin, and
+// its picture painted there (each view shows a plain colour of its own).
+class GridShownTest : public GridPanelTest {
+protected:
+  CameraView* addColouredView(QColor colour) {
+    engines.emplace_back();
+    QImage frame(16, 16, QImage::Format_RGB32);
+    frame.fill(colour);
+    engines.back().frame = frame;
+    CameraView* v = newView();
+    v->setEngine(&engines.back());
+    panel.addView(v, -1, -1);
+    colours[v] = colour;
+    return v;
+  }
+  void expectShownInTheirCells(const char* when) {
+    const QImage shot = panel.grab().toImage();
+    for (CameraView* v : panel.views()) {
+      const QPoint cell = panel.cellOf(v);
+      const QRect r = panel.cellRect(cell.x(), cell.y());
+      SCOPED_TRACE(std::string(when) + ", view in cell " + std::to_string(cell.x()) + "," +
+                   std::to_string(cell.y()));
+      ASSERT_FALSE(r.isEmpty());
+      EXPECT_TRUE(v->isVisible());
+      EXPECT_EQ(v->geometry(), r.adjusted(10, 10, -10, -10));
+      EXPECT_EQ(QColor(shot.pixel(r.center())), colours[v]);
+    }
+  }
+  std::deque<qvtest::PictureEngine> engines;
+  QHash<CameraView*, QColor> colours;
+};
+
+TEST_F(GridShownTest, ChosenLayoutsKeepEveryViewShownInItsCell) {
+  const QColor palette[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+  for (const QColor& c : palette) addColouredView(c);
+  expectShownInTheirCells("added");
+  // The menu's fixed sizes, a custom one and the toolbar's step all go through here.
+  const struct {
+    int cols, rows;
+  } choices[] = {{3, 2}, {5, 1}, {1, 5}, {3, 3}, {8, 8}, {2, 3}};
+  for (const auto& c : choices) {
+    ASSERT_TRUE(panel.applyLayoutChoice(c.cols, c.rows, 5, prompt));
+    expectShownInTheirCells(("layout " + std::to_string(c.cols) + " x " + std::to_string(c.rows)).c_str());
+  }
+  // A refused choice changes nothing on screen either.
+  EXPECT_FALSE(panel.applyLayoutChoice(2, 2, 5, prompt));
+  expectShownInTheirCells("refused");
+}
+
+TEST_F(GridShownTest, StoredLayoutThatMovesViewsShowsThemAndSkipsDeletedViews) {
+  panel.RealignGrid(4, 1);
+  CameraView* a = addColouredView(Qt::red);
+  CameraView* b = addColouredView(Qt::green);
+  CameraView* c = addColouredView(Qt::blue);
+  CameraView* gone = addColouredView(Qt::yellow);
+  ASSERT_EQ(panel.cellOf(gone), QPoint(3, 0));
+  delete gone;  // deleted elsewhere, without removeView; its cell is outside the new grid
+
+  // 1 x 1 holds only a: b and c need cells, the grid grows (2 x 2) and c's old cell (2, 0) is
+  // gone on the way.
+  CameraGridLayout stored = equalGrid(1, 1);
+  panel.applyLayout(stored);
+  EXPECT_EQ(panel.views(), (QList<CameraView*>{a, b, c}));
+  EXPECT_EQ(panel.columnCount(), 2);
+  EXPECT_EQ(panel.rowCount(), 2);
+  EXPECT_EQ(panel.cellOf(a), QPoint(0, 0));
+  EXPECT_EQ(panel.cellOf(b), QPoint(1, 0));
+  EXPECT_EQ(panel.cellOf(c), QPoint(0, 1));
+  expectShownInTheirCells("stored 1 x 1");
+  EXPECT_TRUE(prompt.errors.isEmpty());
 }
 
 TEST_F(GridPanelTest, StoredLayoutIsBoundedAndNormalised) {

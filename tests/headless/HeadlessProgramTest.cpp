@@ -1,5 +1,6 @@
 // The real `quorvex --headless` against the MJPEG fixture: monitoring by schedule, alert
-// recordings and snapshots on disk, a stream drop during a recording, SIGTERM.
+// recordings and snapshots on disk, a stream drop during a recording, SIGTERM; a start without
+// cameras; and the windowed program where no display can be opened.
 #include "FixtureServers.h"
 #include "ProgramProcess.h"
 #include "MediaProbe.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -125,6 +128,70 @@ TEST_F(HeadlessProgram, StartMonitoringOptionGuardsWithoutSchedule) {
       << output().toStdString();
   EXPECT_EQ(count(QStringLiteral("Monitoring is started on camera Yard")), 1);
   EXPECT_TRUE(program.terminate()) << output().toStdString();
+}
+
+// `quorvex --headless typo.cams`: nothing is loaded, the user learns how to bring cameras, and
+// the stored camera file survives the shutdown untouched.
+TEST_F(HeadlessProgram, AMissingCamsFileLeavesTheStoredCamerasAlone) {
+  const QString data = program.dataDirectory();
+  ASSERT_TRUE(QDir().mkpath(data));
+  ASSERT_TRUE(qvtest::writeCamerasFile(data + QStringLiteral("/cameras.dat"),
+                                       {fixtureCamera(), qvtest::fixtureStreamCamera(out, server.port(), QStringLiteral("Gate"))},
+                                       2, 1));
+  QFile stored(data + QStringLiteral("/cameras.dat"));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  const QByteArray before = stored.readAll();
+  stored.close();
+
+  ASSERT_TRUE(program.start({tmp.filePath(QStringLiteral("typo.cams")), QStringLiteral("--headless")}));
+  ASSERT_TRUE(program.waitForOutput(QStringLiteral("Program is started and configured"), 1, 15000))
+      << output().toStdString();
+  ASSERT_TRUE(program.waitForOutput(QStringLiteral("No cameras are set up."), 1, 5000)) << output().toStdString();
+  EXPECT_TRUE(output().contains(QStringLiteral("--headless")));
+  EXPECT_GE(count(QStringLiteral("ERROR: Could not load settings")), 1) << output().toStdString();
+  EXPECT_TRUE(program.terminate()) << output().toStdString();
+
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(stored.readAll(), before) << "the shutdown replaced the stored cameras";
+  EXPECT_FALSE(QFile::exists(data + QStringLiteral("/cameras.dat.bak")));
+}
+
+// The windowed program where no display can be opened: a message that says what to do and an
+// exit code, never Qt's abort.
+TEST(WindowedProgramWithoutDisplay, SaysHowToRunHeadlessAndExits) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString runtime = home.filePath(QStringLiteral("runtime"));  // holds no Wayland socket
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  const struct {
+    const char* name;
+    QStringList set;  // NAME=value
+  } cases[] = {
+      {"no display variables", {}},
+      // A display is named but nothing answers there: the platform plugin itself fails.
+      {"X11 display that is not there", {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=:4242")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_SOCKET"})
+      env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    for (const QString& pair : c.set) env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(qvtest::binaryDir() + QStringLiteral("/quorvex"), {});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    const QString said = QString::fromUtf8(program.readAll());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
+    EXPECT_NE(program.exitCode(), 0);
+    EXPECT_TRUE(said.contains(QStringLiteral("no display was found"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("--headless"))) << said.toStdString();
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("data/Quorvex/cameras.dat"))));
+  }
 }
 
 }  // namespace

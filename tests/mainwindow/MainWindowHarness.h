@@ -14,7 +14,7 @@
 #include "camera/runtime/CameraTimer.h"
 #include "core/CamerasFile.h"
 #include "core/Clock.h"
-#include "core/program/ProgramCore.h"
+#include "program/ProgramCore.h"
 #include "core/startup/Translation.h"
 #include "mainwindow/TMainForm.h"
 
@@ -23,9 +23,11 @@ namespace qvtest {
 class MainWindowHarness {
 public:
   // `cameras` cameras titled Cam0, Cam1, ... in a cols x rows grid.
-  // `prepare` may put files into the temporary folder (program/, config/) before start-up.
+  // `prepare` may put files into the temporary folder (program/, config/) before start-up;
+  // `editCamera` may change each camera's record before the camera file is written.
   explicit MainWindowHarness(int cameras, int cols = 2, int rows = 2,
-                             const std::function<void(QTemporaryDir&)>& prepare = {}) {
+                             const std::function<void(QTemporaryDir&)>& prepare = {},
+                             const std::function<void(qv::CameraRecord&, int)>& editCamera = {}) {
     if (prepare) prepare(tmp);
     qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toUtf8());
@@ -42,6 +44,7 @@ public:
       rec.settings.alarm_PlayAudioAlarm = false;
       rec.gridColumn = i % cols;
       rec.gridRow = i / cols;
+      if (editCamera) editCamera(rec, i);
       records.push_back(rec);
     }
     camsFile = tmp.filePath(QStringLiteral("start.cams"));
@@ -84,12 +87,14 @@ public:
 
   qv::TCamera& camera(int i) { return core->cameras().at(i); }
   qv::CameraRuntime& runtime(int i) { return *qv::CameraRuntime::of(camera(i)); }
+  FakeEngine& engine(int i) { return *static_cast<FakeEngine*>(runtime(i).Grabber()); }
   QString dataDirectory() const { return tmp.filePath(QStringLiteral("data/Quorvex")); }
 
   QTemporaryDir tmp;
   QString camsFile;
   ScriptedPrompt prompt;
-  qv::SystemClock clock;
+  // The program's clock: moves only when a test moves it.
+  qv::ManualClock clock{qv::TDateTime::fromQDateTime(QDateTime::currentDateTime())};
   qv::QtTimerScheduler timers;
   std::vector<FakeEngine*> engines;
   std::unique_ptr<qv::TMainForm> window;

@@ -6,9 +6,11 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -16,6 +18,7 @@
 #include <QToolBar>
 
 #include "MainWindowHarness.h"
+#include "UrlRecorder.h"
 #include "camera/runtime/CameraRuntime.h"
 #include "core/CameraStore.h"
 #include "core/SettingsStore.h"
@@ -35,6 +38,27 @@ namespace {
 using qvtest::MainWindowHarness;
 
 const QString kPleaseSelect = QStringLiteral("Please select camera.");
+
+// A translation table with English and German, and German as the start language.
+void prepareTwoLanguages(QTemporaryDir& tmp) {
+  QDir().mkpath(tmp.filePath(QStringLiteral("program")));
+  QFile table(tmp.filePath(QStringLiteral("program/transl.dt")));
+  ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+  table.write(QStringLiteral("2\nEnglish\nDeutsch\nen\nde\nFile\nDatei\n"
+                             "Please select camera.\nBitte eine Kamera w\u00e4hlen.\n"
+                             "Show Toolbar\nWerkzeugleiste\n")
+                  .toUtf8());
+  QDir().mkpath(tmp.filePath(QStringLiteral("config/Tandrel")));
+  QFile conf(tmp.filePath(QStringLiteral("config/Tandrel/Quorvex.conf")));
+  ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+  conf.write("[General]\nLanguage=de\n");
+}
+
+QAction* languageItem(qv::TMainForm& window, const QString& caption) {
+  for (QAction* a : window.findChild<QMenu*>(QStringLiteral("menuLanguage"))->actions())
+    if (a->text() == caption) return a;
+  return nullptr;
+}
 
 // Records the engine calls of the PTZ pad.
 class RecordingPtzCalls final : public qv::PtzCalls {
@@ -100,11 +124,37 @@ TEST(SelectionRuleFullScreen, NeverSelectsTheOnlyCamera) {
 TEST(SelectionRuleViews, DragStartSelectsAndRightClickKeepsSelection) {
   MainWindowHarness h(3);
   ASSERT_TRUE(h.started);
+  h.window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
   qv::CameraView* second = h.window->viewOf(h.camera(1));
+  qv::CameraView* third = h.window->viewOf(h.camera(2));
   ASSERT_NE(second, nullptr);
-  emit h.window->grid().viewDragStarted(second);
+  ASSERT_NE(third, nullptr);
+  // A left press starts the drag, which selects (the drag ends by itself without a target).
+  QTest::mousePress(second, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseRelease(second, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(h.core->state().SelCamIndex, 1);
   EXPECT_EQ(h.window->grid().selectedView(), second);
+
+  // A right press on another camera opens the camera menu and keeps the selection; the menu's
+  // "Disconnect" acts on the selected camera, not on the one under the pointer.
+  QStringList menuItems;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions()) {
+      menuItems << a->text();
+      if (a->text() == QStringLiteral("Disconnect")) a->trigger();
+    }
+    menu->close();
+  });
+  QTest::mousePress(third, Qt::RightButton, {}, QPoint(10, 10));
+  QTest::mouseRelease(third, Qt::RightButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(menuItems.contains(QStringLiteral("Disconnect"))) << menuItems.join(u'|').toStdString();
+  EXPECT_EQ(h.core->state().SelCamIndex, 1);
+  EXPECT_EQ(h.window->grid().selectedView(), second);
+  EXPECT_EQ(h.engine(1).CurrentState(), qv::CameraEngine::State::Down);
+  EXPECT_EQ(h.engine(2).CurrentState(), qv::CameraEngine::State::Previewing);
 }
 
 // --- keys -------------------------------------------------------------------------------------
@@ -171,6 +221,83 @@ TEST_F(KeyHandling, EnterShowsTheSelectedCameraFullScreenAndEscapeRestoresTheFra
   EXPECT_TRUE(h.window->mainToolBar()->isVisible());
 }
 
+// The press that answers a message box must not act again when its release lands on the
+// window: ENTER would throw the selected camera full screen, ESC would restore the frame.
+TEST_F(KeyHandling, EnterAndEscapeActOnlyWhenTheirPressReachedTheWindow) {
+  qv::CameraView* view = h.window->viewOf(h.camera(1));
+  h.window->ShowOnlyCameras();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Question"), QStringLiteral("Sure?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QTest::keyPress(box.focusWidget() ? box.focusWidget() : &box, key);
+    EXPECT_FALSE(box.isVisible()) << "the box took the press";
+    QTest::keyRelease(edit, key);
+    EXPECT_FALSE(view->isFullScreenDisplay());
+    EXPECT_TRUE(h.window->onlyCamerasShown());
+  }
+  // Pressed and released on the window: both act.
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_FALSE(h.window->onlyCamerasShown());
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_TRUE(view->isFullScreenDisplay());
+  view->leaveFullScreen();
+}
+
+TEST_F(KeyHandling, EscapeOnTheFullScreenDisplayStampsTheCameraAndRestoresTheFrame) {
+  qv::CameraView* view = h.window->viewOf(h.camera(1));
+  h.window->ShowOnlyCameras();
+  h.window->FullScreen();
+  ASSERT_TRUE(view->isFullScreenDisplay());
+  ASSERT_EQ(view->displayMonitor(), 0);
+  h.clock.advanceSecs(60);
+  const qv::TDateTime escapeTime = h.clock.now();
+  // Monitor 0: the display has the keyboard, so the ESC goes to it, not to the main window.
+  QWidget* display = view->fullScreenWindow();
+  QTest::keyClick(display, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(view->isFullScreenDisplay());
+  EXPECT_EQ(h.camera(1).PossibleFalseAlertDateTime, escapeTime);
+  EXPECT_FALSE(h.window->onlyCamerasShown());
+  EXPECT_FALSE(h.window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(h.window->menuBar()->isVisible());
+  EXPECT_TRUE(h.window->mainToolBar()->isVisible());
+}
+
+// A held arrow key repeats its press about every 30 ms; the camera gets a new move only when
+// half of the last one's 300 ms has run out, and the release stops at once.
+TEST_F(KeyHandling, HeldArrowSendsEqualMovesOnlyWhenTheLastRunsOut) {
+  auto press = [&](Qt::Key key, bool repeat) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+    QCoreApplication::sendEvent(edit, &e);
+  };
+  const QString right = QStringLiteral("start Pan 1 0.5 300");
+  const QString up = QStringLiteral("start Tilt 1 0.5 300");
+  press(Qt::Key_Right, false);
+  for (int i = 0; i < 10; ++i) {
+    h.clock.advanceMSecs(30);
+    press(Qt::Key_Right, true);
+  }
+  // Sent at 0, 150 and 300 ms.
+  EXPECT_EQ(calls.calls, (QStringList{right, right, right}));
+  // Another direction goes out at once.
+  press(Qt::Key_Up, false);
+  EXPECT_EQ(calls.calls.size(), 4);
+  EXPECT_EQ(calls.calls.last(), up);
+  QTest::keyRelease(edit, Qt::Key_Up);
+  EXPECT_EQ(calls.calls.mid(4), (QStringList{QStringLiteral("stop Tilt"), QStringLiteral("stop Pan"),
+                                             QStringLiteral("stop Zoom")}));
+  // After the stop the same move is sent again right away.
+  press(Qt::Key_Up, false);
+  EXPECT_EQ(calls.calls.last(), up);
+  EXPECT_EQ(calls.calls.size(), 8);
+  QTest::keyRelease(edit, Qt::Key_Up);
+}
+
 TEST(ZoomPad, StepsInAndNeverBelowUnzoomed) {
   MainWindowHarness h(1, 1, 1);
   ASSERT_TRUE(h.started);
@@ -191,6 +318,41 @@ TEST(ZoomPad, StepsInAndNeverBelowUnzoomed) {
   for (int i = 0; i < 5; ++i) h.window->ptz().zoomTick();
   EXPECT_EQ(calls.zoom, 1000);
   h.window->ptz().zoomReleased();
+}
+
+// --- live sound -----------------------------------------------------------------------------
+
+TEST(SoundSwitch, SwitchesTheSelectedEngineAndTheCaptionFollowsIt) {
+  MainWindowHarness h(2);
+  ASSERT_TRUE(h.started);
+  QAction* item = h.window->action("actSound");
+  h.window->selection().select(1);
+  ASSERT_EQ(item->text(), QStringLiteral("Turn on sound"));
+  item->trigger();
+  EXPECT_TRUE(h.engine(1).AudioRendering());
+  EXPECT_FALSE(h.engine(0).AudioRendering());
+  EXPECT_EQ(item->text(), QStringLiteral("Turn off sound"));
+  // Reconnected: previewing again.
+  EXPECT_EQ(h.engine(1).CurrentState(), qv::CameraEngine::State::Previewing);
+
+  // The caption follows the selection: camera 0 plays nothing.
+  h.window->selection().select(0);
+  EXPECT_EQ(item->text(), QStringLiteral("Turn on sound"));
+  h.window->selection().select(1);
+  EXPECT_EQ(item->text(), QStringLiteral("Turn off sound"));
+
+  // From the camera menu, off again.
+  std::unique_ptr<QMenu> menu = h.window->makeCameraContextMenu();
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("Turn off sound")) a->trigger();
+  EXPECT_FALSE(h.engine(1).AudioRendering());
+  EXPECT_EQ(item->text(), QStringLiteral("Turn on sound"));
+
+  // While the camera records nothing changes.
+  h.engine(1).recording = true;
+  item->trigger();
+  EXPECT_FALSE(h.engine(1).AudioRendering());
+  EXPECT_EQ(item->text(), QStringLiteral("Turn on sound"));
 }
 
 // --- removal ----------------------------------------------------------------------------------
@@ -306,6 +468,69 @@ TEST(WindowPosition, RoundTripAndMaximizedWithoutStoredPosition) {
   EXPECT_TRUE(qv::restoreWindowPlacement(other, QStringLiteral("Quorvex")));
   EXPECT_EQ(other.geometry(), QRect(40, 50, 700, 500));
   EXPECT_FALSE(other.windowState() & Qt::WindowMaximized);
+}
+
+// Every way out writes the window's bounds: the close request, "Exit", the tray's "Close" and
+// the language restart (the last three skip everything else).
+TEST(WindowPosition, EveryWayOutWritesIt) {
+  enum class Way { CloseRequest, Exit, TrayClose, LanguageRestart };
+  for (const Way way : {Way::CloseRequest, Way::Exit, Way::TrayClose, Way::LanguageRestart}) {
+    SCOPED_TRACE(int(way));
+    MainWindowHarness h(1, 1, 1, prepareTwoLanguages);
+    ASSERT_TRUE(h.started);
+    h.window->setRelauncher([] { return true; });
+    h.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
+    h.window->setWindowState(Qt::WindowNoState);
+    h.window->setGeometry(QRect(30 + 10 * int(way), 40, 640, 480));
+    const QRect shown = h.window->geometry();
+    qv::WindowPosition before;
+    ASSERT_FALSE(qv::UserRegistry(QStringLiteral("Quorvex")).readWindowPosition(before));
+    QSignalSpy closed(h.window.get(), &qv::TMainForm::closed);
+    switch (way) {
+      case Way::CloseRequest: h.window->close(); break;
+      case Way::Exit: h.window->action("actExit")->trigger(); break;
+      case Way::TrayClose: emit h.window->tray().closeRequested(); break;
+      case Way::LanguageRestart:
+        h.prompt.answers = {true};
+        ASSERT_NE(languageItem(*h.window, QStringLiteral("English")), nullptr);
+        languageItem(*h.window, QStringLiteral("English"))->trigger();
+        break;
+    }
+    EXPECT_EQ(closed.count(), 1);
+    qv::WindowPosition stored;
+    ASSERT_TRUE(qv::UserRegistry(QStringLiteral("Quorvex")).readWindowPosition(stored));
+    EXPECT_EQ(QRect(stored.left, stored.top, stored.width, stored.height), shown);
+    EXPECT_FALSE(stored.maximized);
+  }
+}
+
+// The language restart ends this instance only once the new one has started; otherwise the
+// user is told and keeps the running program.
+TEST(LanguageRestart, ClosesOnlyWhenTheNewInstanceStarted) {
+  for (const bool starts : {false, true}) {
+    SCOPED_TRACE(starts);
+    MainWindowHarness h(1, 1, 1, prepareTwoLanguages);
+    ASSERT_TRUE(h.started);
+    int launches = 0;
+    h.window->setRelauncher([&] {
+      ++launches;
+      return starts;
+    });
+    h.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
+    QSignalSpy closed(h.window.get(), &qv::TMainForm::closed);
+    h.prompt.answers = {true};
+    languageItem(*h.window, QStringLiteral("English"))->trigger();
+    EXPECT_EQ(launches, 1);
+    EXPECT_EQ(h.core->settings().Language, 0);
+    EXPECT_EQ(closed.count(), starts ? 1 : 0);
+    EXPECT_EQ(h.window->quitAtOnce(), starts);
+    EXPECT_EQ(h.window->isVisible(), !starts);
+    EXPECT_EQ(h.prompt.errors.contains(
+                  QStringLiteral("Could not restart the program. Please close it and start it again.")),
+              !starts);
+  }
 }
 
 // --- show only cameras, toolbar and log -------------------------------------------------------
@@ -441,6 +666,59 @@ TEST(EventLog, LinesFromAnyThreadArriveInOrder) {
   ASSERT_EQ(h.window->eventLog().rowCount(), before + 50);
   for (int i = 0; i < 50; ++i)
     EXPECT_EQ(h.window->eventLog().rowParts(before + i).message, QStringLiteral("line %1").arg(i));
+}
+
+// A link opens only a recording or snapshot of one of the cameras, in its output folder, or a
+// web page; any other file or address a line may carry is left alone.
+TEST(EventLog, LinksOpenOnlyRecordingsAndWebPages) {
+  MainWindowHarness h(1, 1, 1);
+  ASSERT_TRUE(h.started);
+  const QString out = h.camera(0).recording_OutputFolderForVideosAndSnapshots;
+  ASSERT_FALSE(out.isEmpty());
+  auto touch = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+  };
+  const QString alert = out + QStringLiteral("/Cam0_alert_000001.avi");
+  const QString snapshot = out + QStringLiteral("/Cam0_rec_000002.jpg");
+  const QString notes = out + QStringLiteral("/notes.txt");
+  const QString elsewhere = h.tmp.filePath(QStringLiteral("Cam0_alert_000003.avi"));
+  const QString otherTitle = out + QStringLiteral("/Cam7_alert_000001.avi");
+  const QString link = out + QStringLiteral("/Cam0_alert_000009.avi");
+  for (const QString& p : {alert, snapshot, notes, elsewhere, otherTitle}) ASSERT_TRUE(touch(p)) << p.toStdString();
+  ASSERT_TRUE(QFile::link(notes, link));
+
+  const struct {
+    QString link;
+    QString opened;  // empty: nothing opened
+  } table[] = {
+      {alert, QUrl::fromLocalFile(alert).toString()},
+      {QStringLiteral(" ") + snapshot + QStringLiteral(" "), QUrl::fromLocalFile(snapshot).toString()},
+      {notes, {}},
+      {elsewhere, {}},
+      {otherTitle, {}},
+      {link, {}},
+      {out + QStringLiteral("/../out/Cam0_alert_000001.avi"), QUrl::fromLocalFile(alert).toString()},
+      {QStringLiteral("http://127.0.0.1:8099/"), QStringLiteral("http://127.0.0.1:8099/")},
+      {QStringLiteral("https://127.0.0.1:8443/x"), QStringLiteral("https://127.0.0.1:8443/x")},
+      {QUrl::fromLocalFile(notes).toString(), {}},
+      {QStringLiteral("mailto:someone@127.0.0.1"), {}},
+      {QStringLiteral("javascript:alert(1)"), {}},
+      {QString(), {}},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.link.toStdString());
+    qvtest::UrlRecorder recorder({QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https"),
+                                  QStringLiteral("mailto"), QStringLiteral("javascript")});
+    h.window->openLogLink(row.link);
+    if (row.opened.isEmpty()) {
+      EXPECT_TRUE(recorder.opened.isEmpty()) << recorder.opened.value(0).toString().toStdString();
+    } else {
+      ASSERT_EQ(recorder.opened.size(), 1);
+      EXPECT_EQ(recorder.opened[0].toString(), row.opened);
+    }
+  }
+  EXPECT_TRUE(h.prompt.errors.isEmpty()) << h.prompt.errors.join(u'|').toStdString();
 }
 
 TEST(EventLog, MissingRecordingIsReported) {

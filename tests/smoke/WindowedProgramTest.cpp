@@ -242,6 +242,8 @@ TEST_F(WindowedProgram, FourLiveCamerasDragToAnotherCellAndCleanShutdown) {
   ASSERT_TRUE(program.waitForFinished(40000)) << output().toStdString();
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0) << output().toStdString();
+  // The window's event log stays in the window: log lines carry phone numbers and SMS texts.
+  EXPECT_FALSE(output().contains(QStringLiteral("Program is started and configured"))) << output().toStdString();
 
   QFile f(dataDir() + QStringLiteral("/cameras.dat"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -129,15 +131,41 @@ TEST(GuiPrompt, QuestionsFromAWorkerThreadAreAskedOnTheGuiThread) {
 
 TEST(GuiPrompt, BalloonsNeedAVisibleTrayIcon) {
   qv::GuiPrompt prompt;
-  prompt.trayBalloon(QStringLiteral("Quorvex"), QStringLiteral("no tray"));  // nothing to do
+  prompt.trayBalloon(QStringLiteral("Quorvex"), QStringLiteral("no tray"));
+  EXPECT_EQ(prompt.balloonsShown(), 0);
   {
-    QSystemTrayIcon tray;
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    QSystemTrayIcon tray{QIcon(picture)};
     prompt.setTrayIcon(&tray);
     prompt.trayBalloon(QStringLiteral("Quorvex"), QStringLiteral("hidden tray"));
+    EXPECT_EQ(prompt.balloonsShown(), 0) << "a hidden tray icon shows no balloon";
+
+    tray.show();
+    prompt.trayBalloon(QStringLiteral("ALARM!!!"), QStringLiteral("Motion on Yard"));
+    EXPECT_EQ(prompt.balloonsShown(), 1);
+    EXPECT_EQ(prompt.lastBalloon().title, QStringLiteral("ALARM!!!"));
+    EXPECT_EQ(prompt.lastBalloon().text, QStringLiteral("Motion on Yard"));
+
+    // From a worker thread the balloon is handed to the GUI thread, not shown from there.
+    QThread* worker = QThread::create(
+        [&] { prompt.trayBalloon(QStringLiteral("ALARM!!!"), QStringLiteral("from worker")); });
+    worker->start();
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(prompt.balloonsShown(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompt.balloonsShown(), 2);
+    EXPECT_EQ(prompt.lastBalloon().text, QStringLiteral("from worker"));
+
+    tray.hide();
+    prompt.trayBalloon(QStringLiteral("ALARM!!!"), QStringLiteral("hidden again"));
+    EXPECT_EQ(prompt.balloonsShown(), 2);
   }
   // The tray icon is gone: the prompt must not use the dangling pointer.
   prompt.trayBalloon(QStringLiteral("Quorvex"), QStringLiteral("after tray"));
-  SUCCEED();
+  EXPECT_EQ(prompt.balloonsShown(), 2);
+  EXPECT_EQ(prompt.lastBalloon().text, QStringLiteral("from worker"));
 }
 
 }  // namespace

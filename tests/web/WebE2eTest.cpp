@@ -26,6 +26,7 @@ TEST_F(WebBrowser, BrowserLogsInWatchesAndSwitchesMonitoring) {
   const QString said = QString::fromUtf8(node.readAll());
   EXPECT_EQ(node.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(node.exitCode(), 0) << said.toStdString() << output().toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("picture reloads resumed after refused loads"))) << said.toStdString();
   EXPECT_TRUE(said.contains(QStringLiteral("monitoring link toggled twice"))) << said.toStdString();
   EXPECT_TRUE(output().contains(QStringLiteral("Monitoring is started on camera Yard")));
   EXPECT_TRUE(output().contains(QStringLiteral("Monitoring is stopped on camera Yard")));

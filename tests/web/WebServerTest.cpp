@@ -1,6 +1,7 @@
 // The HTTP side in process on 127.0.0.1: replies reach the wire with their headers, work is
 // handed to the GUI thread, a closing program answers waiting requests instead of hanging, and
 // slow or oversized requests cannot hold a thread.
+#include "web/GuiAnswer.h"
 #include "web/GuiHandOff.h"
 #include "web/WebHttpServer.h"
 
@@ -162,6 +163,57 @@ TEST(WebServer, FailingWorkAnswersWithItsErrorText) {
   EXPECT_EQ(reply->body, "engine failed");
 }
 
+TEST(WebServer, BusyGuiThreadIsToldApartFromClosing) {
+  qv::GuiHandOff handOff;
+  qv::WebHttpServer server([&](const qv::WebRequest&) {
+    return qv::answerOnGuiThread(
+        handOff,
+        [] {
+          qv::WebReply r;
+          r.contentType = "text/plain";
+          r.body = "frame";
+          return r;
+        },
+        300ms);
+  });
+  ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), 0));
+  const int port = server.port();
+  struct Answer {
+    int status = -1;
+    std::string retryAfter, body;
+  };
+  auto get = [port] {
+    httplib::Client c("127.0.0.1", port);
+    Answer a;
+    if (auto r = c.Get("/frame.jpg")) {
+      a.status = r->status;
+      a.retryAfter = r->get_header_value("Retry-After");
+      a.body = r->body;
+    }
+    return a;
+  };
+
+  // This (GUI) thread is blocked in the wait, as by a long call: the browser hears "busy, come
+  // back shortly", not "closing".
+  const Answer busy = std::async(std::launch::async, get).get();
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_EQ(busy.retryAfter, "2");
+  EXPECT_EQ(busy.body, "The program is busy. Please try again in a moment.");
+
+  // Once the GUI thread turns again, the same request is served.
+  const Answer served = whileProcessingEvents<Answer>(get);
+  EXPECT_EQ(served.status, 200);
+  EXPECT_EQ(served.body, "frame");
+
+  // Closing keeps its own answer, without an invitation to retry.
+  handOff.close();
+  const Answer closing = std::async(std::launch::async, get).get();
+  EXPECT_EQ(closing.status, 503);
+  EXPECT_EQ(closing.retryAfter, "");
+  EXPECT_EQ(closing.body, "The program is closing.");
+  server.stop();
+}
+
 TEST(WebServer, SlowAndOversizedRequestsAreCut) {
   std::atomic<int> handled{0};
   qv::WebHttpServer server([&](const qv::WebRequest&) {
@@ -197,8 +249,14 @@ TEST(WebServer, SlowAndOversizedRequestsAreCut) {
   EXPECT_TRUE(!bigHeader || bigHeader->status >= 400);
   auto bigTarget = c.Get(("/x?" + std::string(64 * 1024, 'b')).c_str());
   EXPECT_TRUE(!bigTarget || bigTarget->status >= 400);
+  // The site serves GET only, so any POST is refused; what tells the size limit apart is its
+  // own status, 413, while a body just under the limit gets the route's 404.
   auto bigBody = c.Post("/x", std::string(1024 * 1024, 'c'), "text/plain");
-  EXPECT_TRUE(!bigBody || bigBody->status >= 400);
+  ASSERT_TRUE(bigBody);
+  EXPECT_EQ(bigBody->status, 413);
+  auto underLimit = c.Post("/x", std::string(qv::WebHttpServer::kMaxPayload - 1, 'c'), "text/plain");
+  ASSERT_TRUE(underLimit);
+  EXPECT_EQ(underLimit->status, 404);
   EXPECT_EQ(handled, 0);
   auto fine = c.Get("/x");
   ASSERT_TRUE(fine);

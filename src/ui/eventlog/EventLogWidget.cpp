@@ -71,12 +71,13 @@ EventLogWidget::EventLogWidget(QWidget* parent) : QWidget(parent) {
 
 EventLogWidget::~EventLogWidget() = default;
 
-void EventLogWidget::logLine(const QString& text, const QDateTime& when) {
+void EventLogWidget::logLineWithLink(const QString& text, const QString& link,
+                                     const QDateTime& when) {
   // The table starts with one empty row; the first line fills it, later lines append.
   if (!cellText(m_table, 0, DateColumn).isEmpty() || m_table->rowCount() == 0)
     m_table->insertRow(m_table->rowCount());
   const int row = m_table->rowCount() - 1;
-  const LogLineParts parts = splitLogLine(text);
+  const LogLineParts parts{text, link};
   m_table->setItem(row, LinkColumn, readOnlyItem(parts.link));
   m_table->setItem(row, DateColumn, readOnlyItem(logDateText(when)));
   m_table->setItem(row, TimeColumn, readOnlyItem(logTimeText(when)));

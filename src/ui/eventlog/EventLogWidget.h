@@ -1,14 +1,19 @@
 #pragma once
 // The event log below the camera grid: a table of dated one-line messages, some ending in a link
 // (a recording's file or a web address) drawn blue and underlined and activated by a click.
-#include "ui/eventlog/LogLinkSplit.h"
-
+// A row's link is whatever its writer handed over as the link, never read out of the text.
 #include <QDateTime>
+#include <QString>
 #include <QWidget>
 
 class QTableWidget;
 
 namespace qv {
+
+struct LogLineParts {
+  QString message;  // everything shown as plain text
+  QString link;     // the link target; empty when the row has none
+};
 
 class EventLogWidget : public QWidget {
   Q_OBJECT
@@ -21,8 +26,10 @@ public:
   ~EventLogWidget() override;
 
   // Adds one line dated `when` (short date, long time of the system locale), selects and scrolls
-  // to it. The first line fills the initial empty row. GUI thread only.
-  void logLine(const QString& text, const QDateTime& when);
+  // to it. The first line fills the initial empty row. GUI thread only. The row shows `text`
+  // followed by `link`; only a non-empty `link` makes a link, whatever `text` says.
+  void logLineWithLink(const QString& text, const QString& link, const QDateTime& when);
+  void logLine(const QString& text, const QDateTime& when) { logLineWithLink(text, QString(), when); }
   void logLine(const QString& text) { logLine(text, QDateTime::currentDateTime()); }
 
   // Sets the header texts again in the current language.

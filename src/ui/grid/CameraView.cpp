@@ -125,8 +125,7 @@ void CameraView::showFullScreenOn(int monitorIndex) {
   auto* window = new FullScreenDisplay(*this, monitorIndex);  // deletes itself on close
   m_fullScreen = window;
   connect(window, &FullScreenDisplay::closed, this, &CameraView::fullScreenClosed);
-  connect(window, &FullScreenDisplay::escapeOnOtherMonitor, this,
-          [this] { emit fullScreenEscape(this); });
+  connect(window, &FullScreenDisplay::escapeReleased, this, [this] { emit fullScreenEscape(this); });
   window->setWindowTitle(windowTitle());
   if (!screens.isEmpty()) {
     QScreen* screen = screens[monitorIndex];

@@ -47,7 +47,8 @@ signals:
   void pressed(qv::CameraView* view, Qt::MouseButton button, QPoint globalPos);
   void released(qv::CameraView* view);
   void fullScreenLeft();
-  // ESC in a full-screen window on a monitor other than 0 (the main window decides).
+  // ESC released in the full-screen window, before a window on monitor 0 closes itself (on
+  // other monitors the main window decides).
   void fullScreenEscape(qv::CameraView* view);
 
 protected:

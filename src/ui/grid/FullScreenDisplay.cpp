@@ -28,6 +28,7 @@ void FullScreenDisplay::paintEvent(QPaintEvent*) {
 
 void FullScreenDisplay::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
+    if (!event->isAutoRepeat()) m_escapePressed = true;
     event->accept();
     return;
   }
@@ -40,10 +41,12 @@ void FullScreenDisplay::keyReleaseEvent(QKeyEvent* event) {
     return;
   }
   event->accept();
-  if (m_monitor == 0)
-    close();
-  else
-    emit escapeOnOtherMonitor();
+  if (!m_escapePressed) return;
+  m_escapePressed = false;
+  // The main window hears of it first (it stamps the camera and may restore its frame); on
+  // another monitor it also decides whether full screen ends.
+  emit escapeReleased();
+  if (m_monitor == 0) close();
 }
 
 void FullScreenDisplay::closeEvent(QCloseEvent* event) {

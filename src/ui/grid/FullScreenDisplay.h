@@ -14,7 +14,8 @@ public:
   int monitor() const { return m_monitor; }
 
 signals:
-  void escapeOnOtherMonitor();
+  // ESC released after it was pressed here; on monitor 0 the window then closes itself.
+  void escapeReleased();
   void closed();
 
 protected:
@@ -26,6 +27,9 @@ protected:
 private:
   CameraView& m_view;
   int m_monitor;
+  // Only a release whose press came here counts: a press that closed a message box must not
+  // end full screen when its release lands on this window.
+  bool m_escapePressed = false;
 };
 
 }  // namespace qv

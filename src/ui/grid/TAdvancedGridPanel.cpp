@@ -170,17 +170,21 @@ void TAdvancedGridPanel::applyLayout(const CameraGridLayout& stored) {
   m_rowPercents = stored.rowSizes.size() == rows ? normalisedShares(stored.rowSizes)
                                                  : equalShares(rows);
   m_split.release();
+  // A view deleted elsewhere has no cell to keep or find.
+  m_items.removeIf([](const Item& item) { return item.view.isNull(); });
   // Views whose cell no longer exists move to free cells (the grid grows if it must).
   QVector<QPoint> kept;
   QList<CameraView*> homeless;
   for (Item& item : m_items) {
-    if (item.cell.x() < cols && item.cell.y() < rows && !kept.contains(item.cell))
+    if (item.cell.x() >= 0 && item.cell.y() >= 0 && item.cell.x() < cols &&
+        item.cell.y() < rows && !kept.contains(item.cell))
       kept << item.cell;
     else
       homeless << item.view;
   }
   for (CameraView* view : homeless) {
     const int i = indexOf(view);
+    if (i < 0) continue;
     QPoint cell = firstFreeCell(kept, columnCount(), rowCount());
     if (cell.x() < 0) {
       const GridSize grown = autoGridSize(int(m_items.size()), columnCount(), rowCount());
@@ -221,6 +225,7 @@ bool TAdvancedGridPanel::applyLayoutChoice(int cols, int rows, int cameraCount, 
 bool TAdvancedGridPanel::applyLayoutChoice(int cols, int rows, int cameraCount, Prompt& prompt,
                                            const QList<CameraView*>& inOrder) {
   if (cols < 1 || rows < 1 || cols > kMaxGridSide || rows > kMaxGridSide) return false;
+  m_items.removeIf([](const Item& item) { return item.view.isNull(); });
   const qint64 cells = qint64(cols) * rows;
   if (cells < cameraCount || cells < m_items.size()) {
     prompt.warn(qv::tr(QStringLiteral("The number of cameras is higher than desired size of grid.")));
@@ -338,6 +343,8 @@ void TAdvancedGridPanel::placeViews() {
       continue;
     }
     item.view->setGeometry(cell.adjusted(kViewMargin, kViewMargin, -kViewMargin, -kViewMargin));
+    // A view hidden while its cell was gone (layout rebuilt, grid grown) comes back here.
+    if (item.view->isHidden()) item.view->show();
   }
 }
 

@@ -2,7 +2,7 @@
 // The SMS command poll as a program service: started with the other services at the end of
 // start-up, stopped (a running poll awaited) before the cameras are freed.
 #include "alerts/SmsGatewayCalls.h"
-#include "core/program/ProgramServices.h"
+#include "program/ProgramServices.h"
 
 #include <QString>
 #include <functional>

@@ -7,6 +7,7 @@
 
 namespace qv {
 
+class BackgroundSends;
 class ProgramCore;
 
 class AlertsWiring {
@@ -18,6 +19,8 @@ public:
 
   // setAlerts and addService.
   void installInto(ProgramCore& core);
+  // Where the camera dialog's test e-mail and test SMS run (startTestEmail, startTestSms).
+  BackgroundSends& sends();
 
 private:
   struct Parts;

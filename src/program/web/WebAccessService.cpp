@@ -1,14 +1,15 @@
-#include "web/WebAccessService.h"
+#include "program/web/WebAccessService.h"
 
 #include "camera/runtime/RuntimeText.h"
 #include "core/MainWindowState.h"
-#include "core/program/ProgramCore.h"
+#include "program/ProgramCore.h"
 #include "core/startup/Branding.h"
 #include "core/startup/Translation.h"
 #include "platform/Log.h"
-#include "web/FrameRateLog.h"
+#include "program/web/FrameRateLog.h"
+#include "web/GuiAnswer.h"
 #include "web/LiveJpeg.h"
-#include "web/RuntimeWebCameras.h"
+#include "program/web/RuntimeWebCameras.h"
 #include "web/WebHttpServer.h"
 #include "web/WebSite.h"
 
@@ -18,13 +19,6 @@ namespace {
 // Reachable from the local network and, through port forwarding, from the Internet.
 const QString kListenAddress = QStringLiteral("0.0.0.0");
 
-WebReply unavailable() {
-  WebReply r;
-  r.status = 503;
-  r.contentType = "text/plain; charset=utf-8";
-  r.body = tr(QStringLiteral("The program is closing.")).toUtf8();
-  return r;
-}
 }  // namespace
 
 WebAccessService::WebAccessService() { m_clock.start(); }
@@ -109,21 +103,20 @@ WebAccounts WebAccessService::accounts() const {
 WebReply WebAccessService::serve(const WebRequest& request) {
   if (request.path == "/test") return m_site->test();
   const auto timeout = std::chrono::milliseconds(kHandOffTimeout_ms);
-  std::optional<WebReply> reply = m_handOff->call(
+  WebReply reply = answerOnGuiThread(
+      *m_handOff,
       [this, request] {
-        if (m_program->state().IsClosing) return unavailable();
+        if (m_program->state().IsClosing) return closingReply();
         return m_site->respond(request);
       },
       timeout);
-  if (!reply) return unavailable();
-  if (reply->move) {
-    const PtzMove move = *reply->move;
+  if (reply.move) {
+    const PtzMove move = *reply.move;
     if (!m_handOff->sleepUnlessClosed(std::chrono::milliseconds(WebSite::kMoveDuration_ms)))
-      return unavailable();
-    reply = m_handOff->call([this, move] { return m_site->finishMove(move); }, timeout);
-    if (!reply) return unavailable();
+      return closingReply();
+    reply = answerOnGuiThread(*m_handOff, [this, move] { return m_site->finishMove(move); }, timeout);
   }
-  return *reply;
+  return reply;
 }
 
 }  // namespace qv

@@ -1,11 +1,11 @@
-#include "web/RuntimeWebCameras.h"
+#include "program/web/RuntimeWebCameras.h"
 
 #include "camera/runtime/CameraRuntime.h"
 #include "camera/runtime/TAdvancedVideoGrabber.h"
 #include "core/CameraList.h"
 #include "core/Clock.h"
 #include "core/MainWindowState.h"
-#include "core/program/ProgramCore.h"
+#include "program/ProgramCore.h"
 
 namespace qv {
 

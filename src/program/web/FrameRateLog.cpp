@@ -1,9 +1,9 @@
-#include "web/FrameRateLog.h"
+#include "program/web/FrameRateLog.h"
 
 #include "camera/runtime/CameraRuntime.h"
 #include "camera/runtime/TAdvancedVideoGrabber.h"
 #include "core/CameraList.h"
-#include "core/program/ProgramCore.h"
+#include "program/ProgramCore.h"
 
 #include <QDateTime>
 

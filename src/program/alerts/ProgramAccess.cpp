@@ -1,6 +1,6 @@
-#include "camera/alerts/ProgramAccess.h"
+#include "program/alerts/ProgramAccess.h"
 
-#include "core/program/ProgramCore.h"
+#include "program/ProgramCore.h"
 
 namespace qv {
 
@@ -21,9 +21,9 @@ SmsProgramSettings programSmsSettings(ProgramCore& program) {
 
 bool programClosing(ProgramCore& program) { return program.state().IsClosing; }
 
-void installAlertsInto(ProgramCore& program, CameraAlerts& alerts, ProgramService& service) {
+void installAlertsInto(ProgramCore& program, CameraAlerts& alerts, std::initializer_list<ProgramService*> services) {
   program.setAlerts(&alerts);
-  program.addService(&service);
+  for (ProgramService* service : services) program.addService(service);
 }
 
 }  // namespace qv

@@ -1,8 +1,8 @@
-#include "camera/alerts/SmsCommandService.h"
+#include "program/alerts/SmsCommandService.h"
 
 #include "alerts/SharedMailer.h"
 #include "alerts/SmsCommandPoller.h"
-#include "camera/alerts/ProgramAccess.h"
+#include "program/alerts/ProgramAccess.h"
 #include "camera/alerts/RuntimeSmsCameraControl.h"
 
 namespace qv {
@@ -41,6 +41,7 @@ void SmsCommandService::start(ProgramCore& program) {
 
 void SmsCommandService::stop() {
   if (!m_poller) return;
+  m_poller->abortPoll();
   m_poller->waitForPoll();
   m_poller.reset();
   m_cameras.reset();

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/program/ProgramServices.h"
+#include "program/ProgramServices.h"
 #include "web/GuiHandOff.h"
 #include "web/WebAccounts.h"
 #include "web/WebState.h"

@@ -1,7 +1,7 @@
-#include "web/WebAccessWiring.h"
+#include "program/web/WebAccessWiring.h"
 
-#include "core/program/ProgramCore.h"
-#include "web/WebAccessService.h"
+#include "program/ProgramCore.h"
+#include "program/web/WebAccessService.h"
 
 namespace qv {
 

@@ -2,6 +2,7 @@
 // What the alert wiring needs from the program core, behind plain types: the alerts module's
 // headers and the core's cannot meet in one file (each names its own e-mail kind type).
 #include <QString>
+#include <initializer_list>
 
 namespace qv {
 
@@ -23,6 +24,7 @@ struct SmsProgramSettings {
 CameraList& programCameras(ProgramCore& program);
 SmsProgramSettings programSmsSettings(ProgramCore& program);
 bool programClosing(ProgramCore& program);
-void installAlertsInto(ProgramCore& program, CameraAlerts& alerts, ProgramService& service);
+// Services are stopped in the reverse order of `services`.
+void installAlertsInto(ProgramCore& program, CameraAlerts& alerts, std::initializer_list<ProgramService*> services);
 
 }  // namespace qv
