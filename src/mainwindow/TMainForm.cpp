@@ -107,8 +107,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   connect(m_grid, &TAdvancedGridPanel::viewDragStarted, this, &TMainForm::onViewDragStarted);
   connect(m_grid, &TAdvancedGridPanel::viewContextMenuRequested, this,
           &TMainForm::onViewContextMenu);
-  connect(m_grid, &TAdvancedGridPanel::viewMoved, this, [this](CameraView*) { syncGridToCore(); });
-  connect(m_grid, &TAdvancedGridPanel::splitDragFinished, this, &TMainForm::syncGridToCore);
+  // A move or a split drag is the user's change: the camera file is written at shutdown even
+  // when the file it came from could not be read whole.
+  connect(m_grid, &TAdvancedGridPanel::viewMoved, this, [this](CameraView*) {
+    syncGridToCore();
+    markCamerasChanged();
+  });
+  connect(m_grid, &TAdvancedGridPanel::splitDragFinished, this, [this] {
+    syncGridToCore();
+    markCamerasChanged();
+  });
   connect(m_grid, &TAdvancedGridPanel::layoutChanged, this, [this] {
     if (m_layoutMenu) m_layoutMenu->checkItemFor(m_grid->columnCount(), m_grid->rowCount());
     syncGridToCore();
@@ -915,6 +923,11 @@ void TMainForm::chooseLayout(int cols, int rows) {
   m_grid->applyLayoutChoice(cols, rows, m_core->cameras().count(), *m_prompt, viewsInListOrder());
   m_layoutMenu->checkItemFor(m_grid->columnCount(), m_grid->rowCount());
   syncGridToCore();
+  markCamerasChanged();
+}
+
+void TMainForm::markCamerasChanged() {
+  if (m_core && m_core->cameraStore()) m_core->cameraStore()->markChanged();
 }
 
 void TMainForm::stepLayout() {

@@ -109,6 +109,7 @@ public:
   CameraIpRefresh* ipRefresh() const { return m_ipRefresh.get(); }
   // Gives the core the grid as shown, so the camera file stores it.
   void syncGridToCore();
+  void markCamerasChanged();
 
   // --- CameraUi ---
   void placeView(TCamera& camera, int column, int row) override;

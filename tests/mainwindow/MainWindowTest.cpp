@@ -620,6 +620,24 @@ TEST(Layouts, TooSmallIsRefusedAndAChosenLayoutIsCheckedAndKept) {
   EXPECT_EQ(h.window->grid().viewAt(0, 1), h.window->viewOf(h.camera(3)));
 }
 
+// A layout chosen or a camera moved by the user is a change of the cameras: the camera file
+// is then written at shutdown even when the start-up load was cut short.
+TEST(Layouts, ChosenLayoutsAndMovesCountAsTheUsersChange) {
+  MainWindowHarness h(2, 2, 2);
+  ASSERT_TRUE(h.started);
+  qv::CameraStore* store = h.core->cameraStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_FALSE(store->changedSinceLoad());
+  h.window->chooseLayout(3, 3);
+  EXPECT_TRUE(store->changedSinceLoad());
+
+  MainWindowHarness moved(2, 2, 2);
+  ASSERT_TRUE(moved.started);
+  ASSERT_FALSE(moved.core->cameraStore()->changedSinceLoad());
+  moved.window->grid().moveView(moved.window->viewOf(moved.camera(0)), QPoint(1, 1));
+  EXPECT_TRUE(moved.core->cameraStore()->changedSinceLoad());
+}
+
 TEST(Translation, MenusAndMessagesFollowTheStartLanguage) {
   MainWindowHarness h(0, 2, 2, [](QTemporaryDir& tmp) {
     QDir().mkpath(tmp.filePath(QStringLiteral("program")));
