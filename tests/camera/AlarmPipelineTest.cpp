@@ -256,7 +256,7 @@ TEST(AlarmPipeline, SoundIsSharedByAllCamerasAndRepeatsForItsDuration) {
   h.timers.advanceMSecs(1);  // "later than" the start-up time
   h.motion(a);
   h.motion(b);
-  EXPECT_EQ(h.sound->opened, QStringList{QStringLiteral("/prog/3.wav")});
+  EXPECT_EQ(h.sound->opened, QStringList{h.programFolder + QStringLiteral("/3.wav")});
   EXPECT_EQ(h.sound->volume, 45875);
   EXPECT_EQ(h.logCount(QStringLiteral("Sirene is enabled")), 1);
   // The file ends at 10 s: played again; at 21 s: the duration is over.

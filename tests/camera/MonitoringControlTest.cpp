@@ -187,4 +187,18 @@ TEST(MonitoringControl, ManualRecordingToggle) {
             1);
 }
 
+// The finished file reaches the log as the line's link, apart from its text.
+TEST(RecordingEvents, CompletedFileIsTheLinesLink) {
+  RuntimeHarness h;
+  CameraRuntime& rt = h.addCamera(QStringLiteral("Cam"));
+  auto& e = h.engine(rt);
+  QList<QPair<QString, QString>> lines;
+  qv::setLogSink([&lines](const QString& text, const QString& link) { lines.append({text, link}); });
+  emit e.OnRecordingCompleted(QStringLiteral("/rec/Cam_rec_000002.avi"));
+  qv::setLogSink({});
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(lines[0].first, QStringLiteral("Video recording is complete on camera Cam. Output file: "));
+  EXPECT_EQ(lines[0].second, QStringLiteral("/rec/Cam_rec_000002.avi"));
+}
+
 }  // namespace

@@ -16,7 +16,10 @@
 #include "platform/Log.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <vector>
 
 namespace qvtest {
@@ -77,8 +80,13 @@ public:
   QStringList opened;
   int replays = 0;
   bool playing = false;
+  bool openFails = false;  // a file the player cannot read
   int volume = -1;
-  bool open(const QString& path) override { opened << path; playing = true; return true; }
+  bool open(const QString& path) override {
+    opened << path;
+    playing = !openFails;
+    return playing;
+  }
   void setVolume(int v) override { volume = v; }
   void replay() override { ++replays; playing = true; }
   void stop() override { playing = false; }
@@ -93,9 +101,16 @@ public:
 
   explicit RuntimeHarness(QDateTime start = mondayNoon())
       : clock(qv::TDateTime::fromQDateTime(start)), timers(clock), alerts(timers) {
+    // A program folder with the five alarm sounds (the fake player never reads them).
+    programFolder = programDir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(programFolder);
+    for (int i = 0; i < 5; ++i) {
+      QFile f(QDir(programFolder).filePath(QString::number(i) + QStringLiteral(".wav")));
+      if (f.open(QIODevice::WriteOnly)) f.write("RIFF");
+    }
     auto output = std::make_unique<FakeSoundOutput>();
     sound = output.get();
-    shared = std::make_unique<qv::SharedAlarmSound>(std::move(output), clock, state, QStringLiteral("/prog"));
+    shared = std::make_unique<qv::SharedAlarmSound>(std::move(output), clock, state, programFolder);
     state.MinTimeOfNextSoundAlarm = clock.now();
     ctx.clock = &clock;
     ctx.settings = &settings;
@@ -106,7 +121,7 @@ public:
     ctx.sound = shared.get();
     ctx.alerts = &alerts;
     ctx.timers = &timers;
-    ctx.programFolder = QStringLiteral("/prog");
+    ctx.programFolder = programFolder;
     ctx.alertText = QStringLiteral("Alert! Motion is detected!");
     ctx.makeEngine = [this] {
       auto e = std::make_unique<FakeEngine>();
@@ -135,6 +150,12 @@ public:
     return *rt;
   }
   FakeEngine& engine(qv::CameraRuntime& rt) { return *static_cast<FakeEngine*>(rt.Grabber()); }
+  // The camera's engine from now on connects in simulated time (see FakeEngine).
+  FakeEngine& simulateStream(qv::CameraRuntime& rt) {
+    FakeEngine& e = engine(rt);
+    e.simulateStream(timers, [this] { return timers.nowMs(); });
+    return e;
+  }
   void motion(qv::CameraRuntime& rt, double ratio = 0.05) { emit engine(rt).OnMotionDetected(ratio); }
   int logCount(const QString& part) const {
     int n = 0;
@@ -142,6 +163,8 @@ public:
     return n;
   }
 
+  QTemporaryDir programDir;
+  QString programFolder;
   qv::ManualClock clock;
   SimulatedTimers timers;
   RecordingAlerts alerts;

@@ -3,9 +3,9 @@
 // when (switches, minimum intervals, the e-mail's delay); the sender decides how.
 //
 // Busy marks: the runtime does not mark these two timers itself. It passes the timer's Tag and
-// the closing flag, and the sender tests and sets the Tag in one step while it sends (this is
-// what the alerts module's EmailOnTimer and SMSOnTimer functions do), so that shutdown can wait
-// for a send in progress.
+// the closing flag; the sender tests and sets the Tag in one step while it copies what the send
+// needs and hands it to a worker thread, then clears it. The send itself never runs on the GUI
+// thread, and shutdown stops sends still in flight through the alert service.
 #include <atomic>
 
 namespace qv {

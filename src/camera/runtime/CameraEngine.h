@@ -18,7 +18,7 @@ namespace qv {
 struct RecordingRequest {
   QString filePrefix;         // CustomTitle + "_alert_" or "_rec_"
   qint64 splitIntervalMs = 0; // VideoSplit_min x 60 s
-  bool recordSound = false;   // sound recording and sound rendering
+  bool recordSound = false;   // the camera's sound goes into the file (not the speakers)
   QString storagePath;        // recording_OutputFolderForVideosAndSnapshots
 };
 
@@ -58,7 +58,11 @@ public:
   // Continues the running recording in a new file made with `request`.
   virtual void RecordToNewFileNow(const RecordingRequest& request) = 0;
   virtual void StopRecording() = 0;
+  // A recording is really running: it is on and the stream delivers the pictures it writes.
   virtual bool IsRecording() const = 0;
+  // A recording was started and not stopped, whether or not pictures reach it yet (it may be
+  // waiting for a lost stream to come back).
+  virtual bool RecordingRequested() const { return IsRecording(); }
   // Starts a recording again with the settings of the last one (after a reconnection).
   virtual void RestartRecording() = 0;
   // Captures the current frame to <snapshot folder>/<prefix>NNNNNN.jpg; the path or empty.
@@ -75,7 +79,7 @@ public:
   virtual void setTextOverlayString(int slot, const QString& text) = 0;
   virtual void setImageOverlayPicture(int slot, const QImage& picture) = 0;
 
-  // --- camera sound on the speakers ---
+  // --- camera sound on the speakers: the user's switch, which recordings leave alone ---
   virtual void setAudioRendering(bool on) = 0;
   virtual bool AudioRendering() const = 0;
 

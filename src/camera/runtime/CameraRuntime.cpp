@@ -241,15 +241,26 @@ void CameraRuntime::onMotionNotDetected() { hideAlertText(); }
 
 void CameraRuntime::onRecordingStarted(const QString&) {
   logLine(trFilled(QStringLiteral("Video recording is started on camera %s"), {m_camera.CustomTitle}));
-  TimerReconnect.setEnabled(false);
+  // The recorder reports from its own thread, before or after the engine's first-picture report:
+  // only a start that arrives after the stream was lost again (engine down, recording stopped by
+  // the loss) must not end the reconnection attempts.
+  if (m_engine && !m_engine->isStopped() && m_engine->RecordingRequested()) {
+    TimerReconnect.setEnabled(false);
+    m_camera.StartRecordingAfterReconnection = false;
+    // A resumed alert recording counts its continuation only while it really records.
+    if (m_resumeAlertCountdown) Video_Timer.setEnabled(true);
+    m_resumeAlertCountdown = false;
+  }
   if (isSelected() && m_ctx.ui)
     m_ctx.ui->setRecordButton(qv::tr(QStringLiteral("Stop Recording")), picture::StopRecording);
   if (m_engine) m_engine->setImageOverlayVisible(slot::ImageRec, true);
 }
 
 void CameraRuntime::onRecordingCompleted(const QString& path) {
-  logLine(trFilled(QStringLiteral("Video recording is complete on camera %s"), {m_camera.CustomTitle}) +
-          QStringLiteral(". ") + qv::tr(QStringLiteral("Output file:")) + u' ' + path);
+  // The file name travels as the line's link, beside the text, so the log can open it.
+  logLineWithLink(trFilled(QStringLiteral("Video recording is complete on camera %s"), {m_camera.CustomTitle}) +
+                      QStringLiteral(". ") + qv::tr(QStringLiteral("Output file:")) + u' ',
+                  path);
   if (isSelected() && m_ctx.ui)
     m_ctx.ui->setRecordButton(qv::tr(QStringLiteral("Start Recording")), picture::StartRecording);
   if (m_engine) m_engine->setImageOverlayVisible(slot::ImageRec, false);
@@ -273,35 +284,54 @@ void CameraRuntime::onDeviceReconnected() {
   logLine(qv::tr(QStringLiteral("Connected successfully!")) + u' ' + m_camera.CustomTitle);
 }
 
-void CameraRuntime::onPreviewStarted() { TimerReconnect.setEnabled(false); }
+void CameraRuntime::onPreviewStarted() {
+  TimerReconnect.setEnabled(false);
+  // The picture came back through another start (e.g. the window reconnecting every camera):
+  // the recording the loss interrupted still resumes.
+  if (m_engine && m_camera.StartRecordingAfterReconnection && !m_engine->RecordingRequested()) {
+    m_engine->RestartRecording();
+    m_camera.RecordingStartDateTime = now();
+  }
+}
 
 void CameraRuntime::lossReaction() {
   m_camera.RecordingStartDateTime = TDateTime();
   if (TimerReconnect.Enabled() || !m_engine) return;
-  if (m_engine->IsRecording()) {
-    m_resumeAlertCountdown = Video_Timer.Enabled();
+  // By the time the loss is reported no picture flows, so what counts is whether a recording
+  // was wanted. The speakers are the user's switch and stay as they are.
+  if (m_engine->RecordingRequested()) {
+    // Kept when the stream dropped again before a resumed alert recording really started.
+    m_resumeAlertCountdown = m_resumeAlertCountdown || Video_Timer.Enabled();
     Video_Timer.setEnabled(false);
-    m_engine->setAudioRendering(false);
     m_engine->StopRecording();
     m_camera.StartRecordingAfterReconnection = true;
   } else {
     m_engine->Stop();
+    m_resumeAlertCountdown = false;
     m_camera.StartRecordingAfterReconnection = false;
   }
   TimerReconnect.setEnabled(true);
 }
 
+bool CameraRuntime::resolveSourceAgain() {
+  // A webcam plugged in again may come back under another device node: find it by its name.
+  if (m_camera.Kind != 1) return true;
+  return m_engine->setCaptureDevice(m_camera.ActualName, m_camera.webcam_resolutionindex);
+}
+
 void CameraRuntime::TimerReconnectOnTimer() {
   runMarked(TimerReconnect, closing(), [this] {
     if (!m_engine) return;
+    // An attempt under way ends either in a start (which ends this timer) or in another loss;
+    // starting over would cut short a camera that is slow to answer.
+    if (m_engine->CurrentState() == CameraEngine::State::Connecting) return;
     if (m_camera.StartRecordingAfterReconnection && !m_engine->IsRecording()) {
+      if (!resolveSourceAgain()) return;
       m_engine->Stop();
       m_engine->RestartRecording();
       m_camera.RecordingStartDateTime = now();
-      // An alert recording goes on counting its continuation instead of running unbounded.
-      if (m_resumeAlertCountdown) Video_Timer.setEnabled(true);
-      m_resumeAlertCountdown = false;
     } else if (!m_camera.StartRecordingAfterReconnection && m_engine->isStopped()) {
+      if (!resolveSourceAgain()) return;
       m_engine->Stop();
       m_engine->StartPreview();
     }
@@ -353,10 +383,28 @@ void CameraRuntime::onMotionDetected(double ratio) {
       !m_ctx.ui->mainWindowShowing() && m_ctx.ui->trayIconVisible())
     m_ctx.ui->restoreMainWindow();
   // Step 5.
-  if (c.alarm_PlayAudioAlarm && m_ctx.sound &&
-      m_ctx.sound->raise(c.alarm_SoundIndex, c.alarm_Volume, c.alarm_DelayBetweenSoundAlarms_min,
-                         c.alarm_DurationOfAlarm_sec))
-    alarmNotice(alarmLine(c.CustomTitle, qv::tr(QStringLiteral("Sirene is enabled"))));
+  if (c.alarm_PlayAudioAlarm && m_ctx.sound) {
+    const AlarmSoundStart sound =
+        m_ctx.sound->raise(c.alarm_SoundIndex, c.alarm_Volume, c.alarm_DelayBetweenSoundAlarms_min,
+                           c.alarm_DurationOfAlarm_sec);
+    switch (sound.outcome) {
+      case AlarmSoundStart::Outcome::NotDue: break;
+      case AlarmSoundStart::Outcome::Playing:
+        alarmNotice(alarmLine(c.CustomTitle, qv::tr(QStringLiteral("Sirene is enabled"))));
+        break;
+      case AlarmSoundStart::Outcome::Missing:
+        alarmNotice(alarmLine(
+            c.CustomTitle,
+            trFilled(QStringLiteral("Sirene is not available: %s was not found in %s"),
+                     {sound.file, sound.folders})));
+        break;
+      case AlarmSoundStart::Outcome::Unplayable:
+        alarmNotice(alarmLine(c.CustomTitle,
+                              trFilled(QStringLiteral("Sirene is not available: %s could not be played"),
+                                       {sound.file})));
+        break;
+    }
+  }
   // Step 6.
   c.Video_SecondsSinceLastDetection = 0;
   const qint64 minDelay_min =
@@ -405,6 +453,7 @@ void CameraRuntime::VideoOnTimer() {
     TCamera& c = m_camera;
     if (c.Video_SecondsSinceLastDetection >= c.recording_ContinueVideoRecordingAfterLastMotion_sec) {
       Video_Timer.setEnabled(false);
+      m_resumeAlertCountdown = false;
       if (!m_engine) return;
       if (m_continuousWanted) {
         // The alert interrupted a continuous recording: it goes on in a new "_rec_" file.
@@ -536,17 +585,25 @@ void CameraRuntime::MonitoringOnTimer() {
 
 void CameraRuntime::startContinuousRecording() {
   if (!m_engine) return;
+  // As the schedule starts one: no alert countdown and no pending reconnection step may end
+  // it. A start while the stream is down connects; a failure comes back as a loss, which
+  // retries the recording.
+  Video_Timer.setEnabled(false);
+  TimerReconnect.setEnabled(false);
+  m_resumeAlertCountdown = false;
+  m_engine->StopRecording();
   m_continuousWanted = true;
   startRecordingWith(recordingRequest(recKind()));
 }
 
 void CameraRuntime::stopManualRecording() {
   m_continuousWanted = false;
+  m_resumeAlertCountdown = false;
+  m_camera.StartRecordingAfterReconnection = false;
   Video_Timer.setEnabled(false);
   TimerReconnect.setEnabled(false);
   if (!m_engine) return;
   m_engine->StopRecording();
-  m_engine->setAudioRendering(false);
   m_engine->StartPreview();
 }
 
@@ -567,6 +624,7 @@ void CameraRuntime::MonitoringTriggerOnTimer() {
       c.IsRecordingScheduledNow = r;
       Video_Timer.setEnabled(false);
       TimerReconnect.setEnabled(false);
+      m_resumeAlertCountdown = false;
       m_engine->StopRecording();
       if (r) {
         startContinuousRecording();

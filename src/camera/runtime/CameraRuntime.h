@@ -80,6 +80,7 @@ public:
   void startContinuousRecording();
   // The record button while recording.
   void stopManualRecording();
+  // A recording really runs (pictures reach a file); false while one waits for a lost stream.
   bool IsRecording() const;
 
   // --- timer handlers ---
@@ -118,6 +119,9 @@ private:
   RecordingRequest recordingRequest(const QString& kind) const;
   void startRecordingWith(const RecordingRequest& request);
   void lossReaction();
+  // Points the engine at the camera's source again before a reconnection; false when the
+  // source is absent (a webcam not plugged in).
+  bool resolveSourceAgain();
   void hideAlertText();
   bool closing() const;
   TDateTime now() const;
@@ -132,7 +136,7 @@ private:
   // hands back to it when the alert ends.
   bool m_continuousWanted = false;
   // The recording lost with the connection was an alert recording still counting its
-  // continuation: it counts on after the reconnection.
+  // continuation: it counts on once the resumed recording really runs.
   bool m_resumeAlertCountdown = false;
 };
 

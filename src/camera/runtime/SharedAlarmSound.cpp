@@ -1,6 +1,7 @@
 #include "camera/runtime/SharedAlarmSound.h"
 
 #include "engine/sound/AlarmSoundPlayer.h"
+#include "platform/AppPaths.h"
 
 #include <cmath>
 
@@ -46,18 +47,31 @@ SharedAlarmSound::SharedAlarmSound(std::unique_ptr<AlarmSoundOutput> output, con
 
 SharedAlarmSound::~SharedAlarmSound() = default;
 
-bool SharedAlarmSound::raise( int soundIndex, int volume0to10,
-                             int delayBetween_min, int duration_sec) {
+AlarmSoundStart SharedAlarmSound::raise(int soundIndex, int volume0to10, int delayBetween_min,
+                                       int duration_sec) {
+  AlarmSoundStart result;
   const TDateTime now = m_clock.now();
-  if (!m_output || !(now > m_state.MinTimeOfNextSoundAlarm) || m_output->isPlaying()) return false;
+  if (!m_output || !(now > m_state.MinTimeOfNextSoundAlarm) || m_output->isPlaying()) return result;
   // Only the five shipped sounds; any other index from a file would name another file.
   const int index = qBound(0, soundIndex, 4);
-  const QString file = m_programFolder + u'/' + QString::number(index) + QStringLiteral(".wav");
-  m_output->setVolume(alarmPlayerVolume(volume0to10));
+  const QString name = QString::number(index) + QStringLiteral(".wav");
+  // The intervals run also when the sound cannot play, so that a missing file is reported once
+  // per alarm and not for every moving frame.
   m_state.MinTimeOfNextSoundAlarm = now.addMinutes(qMax(0, delayBetween_min));
   m_state.StopCurrentSoundAlarm_Time = now.addSecs(qMax(0, duration_sec));
-  m_output->open(file);  // a missing file just stays silent
-  return true;
+  const QStringList folders = dataFileFolders(m_programFolder);
+  const QString file = findDataFile(name, folders);
+  if (file.isEmpty()) {
+    result.outcome = AlarmSoundStart::Outcome::Missing;
+    result.file = name;
+    result.folders = folders.join(QStringLiteral(", "));
+    return result;
+  }
+  result.file = file;
+  m_output->setVolume(alarmPlayerVolume(volume0to10));
+  result.outcome = m_output->open(file) ? AlarmSoundStart::Outcome::Playing
+                                        : AlarmSoundStart::Outcome::Unplayable;
+  return result;
 }
 
 void SharedAlarmSound::onPausedAtEnd() {

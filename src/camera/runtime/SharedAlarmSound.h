@@ -29,6 +29,19 @@ signals:
 
 std::unique_ptr<AlarmSoundOutput> makeAlarmSoundOutput();
 
+// What a camera's alarm did with the sound.
+struct AlarmSoundStart {
+  enum class Outcome {
+    NotDue,      // too early, already playing, or no player
+    Playing,     // the sound file was found and plays
+    Missing,     // no sound file of that number in the program's folders
+    Unplayable,  // the file is there but the player could not open it
+  };
+  Outcome outcome = Outcome::NotDue;
+  QString file;     // the path played or refused; the bare file name when missing
+  QString folders;  // where a missing file was looked for, for the log
+};
+
 class SharedAlarmSound : public QObject {
   Q_OBJECT
 public:
@@ -36,10 +49,9 @@ public:
                    MainWindowState& state, QString programFolder);
   ~SharedAlarmSound() override;
 
-  // Motion handler step 5 for one camera; returns whether the sound was started (the caller
-  // logs it).
-  bool raise(int soundIndex, int volume0to10, int delayBetween_min,
-             int duration_sec);
+  // The sound alarm of one camera's motion (the caller logs the outcome). The sound files are
+  // looked for in the program folder, then in ../share/quorvex beside it (installed layout).
+  AlarmSoundStart raise(int soundIndex, int volume0to10, int delayBetween_min, int duration_sec);
   bool isPlaying() const { return m_output && m_output->isPlaying(); }
   // Shutdown: stops and closes the player; later alarms stay silent.
   void close();

@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include "platform/AppPaths.h"
+
 namespace qv {
 
 namespace {
@@ -47,8 +49,9 @@ QImage drawn(StatusPicture which) {
 }  // namespace
 
 QImage loadStatusPicture(const QString& programFolder, StatusPicture which) {
-  const QString path = programFolder + u'/' + fileName(which);
-  if (QFileInfo(path).isFile()) {
+  // Beside the program, or in the installed layout's share folder.
+  const QString path = findDataFile(fileName(which), dataFileFolders(programFolder));
+  if (!path.isEmpty()) {
     QImageReader reader(path);
     // Pictures beside the program are small; anything huge is not one of ours.
     if (reader.size().isValid() && reader.size().width() <= 4096 && reader.size().height() <= 4096) {

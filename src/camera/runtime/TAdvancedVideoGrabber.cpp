@@ -39,7 +39,7 @@ TAdvancedVideoGrabber::~TAdvancedVideoGrabber() {
   m_grabber.Stop();  // joins the frame thread: no sink or analyzer is used after this
   m_grabber.removePublishedFrameSink(&m_snapshots);
   m_grabber.removePublishedFrameSink(&m_recorder);
-  if (m_audioSinkAdded) m_grabber.removeAudioSink(&m_recorder);
+  setRecorderHearsSound(false);
   m_grabber.setMotionAnalyzer(nullptr);
 }
 
@@ -126,7 +126,7 @@ void TAdvancedVideoGrabber::applyRequest(const RecordingRequest& request) {
   s.recordSound = request.recordSound;
   s.compress = m_compress && AviRecorder::mpeg4EncoderAvailable();
   m_recorder.setSettings(s);
-  setAudioRendering(request.recordSound);
+  setRecorderHearsSound(request.recordSound);
 }
 
 void TAdvancedVideoGrabber::StartRecording(const RecordingRequest& request) {
@@ -146,7 +146,13 @@ void TAdvancedVideoGrabber::StopRecording() {
   m_grabber.markRecording(false);
 }
 
-bool TAdvancedVideoGrabber::IsRecording() const { return m_recorder.isRecording(); }
+bool TAdvancedVideoGrabber::IsRecording() const {
+  // The recorder stays on while the stream is gone or still connecting; only pictures that
+  // reach it make a recording.
+  return m_recorder.isRecording() && m_grabber.CurrentState() == TVideoGrabber::State::Recording;
+}
+
+bool TAdvancedVideoGrabber::RecordingRequested() const { return m_recorder.isRecording(); }
 
 void TAdvancedVideoGrabber::RestartRecording() {
   m_recorder.startRecording();
@@ -185,17 +191,15 @@ void TAdvancedVideoGrabber::setImageOverlayPicture(int slot, const QImage& pictu
   m_grabber.setImageOverlay(slot, o);
 }
 
-void TAdvancedVideoGrabber::setAudioRendering(bool on) {
-  m_audioRendering = on;
-  // The engine has no loudspeaker output of its own; the flag decides whether the camera's
-  // sound reaches the recorder at all.
-  if (on && !m_audioSinkAdded) {
+void TAdvancedVideoGrabber::setAudioRendering(bool on) { m_audioRendering = on; }
+
+void TAdvancedVideoGrabber::setRecorderHearsSound(bool on) {
+  if (on == m_recorderHearsSound) return;
+  if (on)
     m_grabber.addAudioSink(&m_recorder);
-    m_audioSinkAdded = true;
-  } else if (!on && m_audioSinkAdded) {
+  else
     m_grabber.removeAudioSink(&m_recorder);
-    m_audioSinkAdded = false;
-  }
+  m_recorderHearsSound = on;
 }
 
 }  // namespace qv

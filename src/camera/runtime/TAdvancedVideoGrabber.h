@@ -38,6 +38,7 @@ public:
   void RecordToNewFileNow(const RecordingRequest& request) override;
   void StopRecording() override;
   bool IsRecording() const override;
+  bool RecordingRequested() const override;
   void RestartRecording() override;
   QString CaptureFrameTo(const QString& prefix) override;
   QImage LastFrame() const override;
@@ -60,6 +61,7 @@ public:
 private:
   void applyRequest(const RecordingRequest& request);
   void ensurePreview();
+  void setRecorderHearsSound(bool on);
 
   // Declared before the grabber: the grabber (and its frame thread) goes first.
   MotionDetectorComponent m_detector;
@@ -67,8 +69,10 @@ private:
   SnapshotWriter m_snapshots;
   TVideoGrabber m_grabber;
   bool m_compress = true;
+  // The user's "Turn on sound" switch; recordings never change it.
   bool m_audioRendering = false;
-  bool m_audioSinkAdded = false;
+  // The recorder takes the camera's sound while a recording with sound is wanted.
+  bool m_recorderHearsSound = false;
 };
 
 }  // namespace qv
