@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <memory>
 
+#include "camera/RecordingFileName.h"
+#include "core/CameraList.h"
+#include "core/GlobalSettings.h"
 #include "core/startup/Translation.h"
 #include "platform/Log.h"
 
@@ -66,23 +69,66 @@ bool UpdateListOfAvailableSnaphots(QStringList& list, const QString& outputFolde
   return true;
 }
 
+namespace {
+
+// One folder's old recordings: videos first, then snapshots. `isOurs` decides by file name.
+// False on the first error.
+template <typename NameTest>
+bool deleteOldInFolder(const QString& folder, const QDateTime& limit, NameTest isOurs,
+                       int& deleted) {
+  QStringList names;
+  if (!listFiles(folder, names)) return false;
+  for (const QLatin1String extension : {QLatin1String(".avi"), QLatin1String(".jpg")}) {
+    for (const QString& name : names) {
+      if (!hasExtension(name, extension) || !isOurs(name)) continue;
+      const QFileInfo info(withSlash(folder) + name);
+      if (!info.exists()) continue;  // already gone (a folder listed twice)
+      if (!(info.lastModified() < limit)) continue;
+      if (!QFile::remove(info.filePath())) return false;
+      ++deleted;
+    }
+  }
+  return true;
+}
+
+QDateTime deletionLimit(int olderThanDays, const QDateTime& now) {
+  const int days = qBound(kMinAutoDeleteOlderThen_Days, olderThanDays, kMaxAutoDeleteOlderThen_Days);
+  return now.addSecs(-qint64(days) * 24 * 3600);
+}
+
+// Some title followed by the kind, the number and the extension.
+bool followsGrammarForSomeTitle(const QString& name) {
+  for (const QLatin1String kind : {QLatin1String("_alert_"), QLatin1String("_rec_")}) {
+    const qsizetype at = name.lastIndexOf(kind);
+    if (at >= 0 && isRecordingFileName(name, name.left(at))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int deleteOldRecordings(const CameraList& cameras, int olderThanDays, const QDateTime& now) {
+  const QDateTime limit = deletionLimit(olderThanDays, now);
+  int deleted = 0;
+  for (const auto& camera : cameras) {
+    const QString& folder = camera->recording_OutputFolderForVideosAndSnapshots;
+    if (folder.isEmpty()) continue;  // "" would be the working directory
+    const QString& title = camera->CustomTitle;
+    if (!deleteOldInFolder(folder, limit,
+                           [&](const QString& name) { return isRecordingFileName(name, title); },
+                           deleted))
+      return deleted;
+  }
+  return deleted;
+}
+
 int deleteOldRecordings(const QStringList& outputFolders, int olderThanDays,
                         const QDateTime& now) {
-  const QDateTime limit = now.addSecs(-qint64(olderThanDays) * 24 * 3600);
+  const QDateTime limit = deletionLimit(olderThanDays, now);
   int deleted = 0;
   for (const QString& folder : outputFolders) {
-    QStringList names;
-    if (!listFiles(folder, names)) return deleted;
-    for (const QLatin1String extension : {QLatin1String(".avi"), QLatin1String(".jpg")}) {
-      for (const QString& name : names) {
-        if (!hasExtension(name, extension)) continue;
-        const QFileInfo info(withSlash(folder) + name);
-        if (!info.exists()) continue;  // already gone (a folder listed twice)
-        if (!(info.lastModified() < limit)) continue;
-        if (!QFile::remove(info.filePath())) return deleted;
-        ++deleted;
-      }
-    }
+    if (folder.isEmpty()) continue;
+    if (!deleteOldInFolder(folder, limit, followsGrammarForSomeTitle, deleted)) return deleted;
   }
   return deleted;
 }

@@ -8,13 +8,17 @@
 
 namespace qv {
 
+// The range of AutoDeleteOlderThen_Days that settings.dat may bring in.
+constexpr qint32 kMinAutoDeleteOlderThen_Days = 1;
+constexpr qint32 kMaxAutoDeleteOlderThen_Days = 100;
+
 struct TGlobalSettings {
   qint32 Language = 0;
   bool AutostartWithWindows = false;
   bool HideToTrayOnAutostart = true;
   bool MaximizeAppOnDetection = false;
   bool AutoDeleteOldRecordings = true;
-  qint32 AutoDeleteOlderThen_Days = 3;
+  qint32 AutoDeleteOlderThen_Days = 3;  // kMinAutoDeleteOlderThen_Days..kMaxAutoDeleteOlderThen_Days
   bool CameraTitleOverlay = false;
   bool ToolbarVisible = true;
   bool LogVisible = true;

@@ -21,7 +21,10 @@ SettingsDecodeResult decodeSettingsFile(QByteArrayView data, TGlobalSettings& s)
   r.readByte(ignoredByte);  // reserved
   r.readBool(s.AutoDeleteOldRecordings);
   r.readInt32(ignoredInt);  // reserved
-  r.readInt32(s.AutoDeleteOlderThen_Days);
+  qint32 days = 0;
+  // 0 or fewer days would delete every recording at the next run.
+  if (r.readInt32(days))
+    s.AutoDeleteOlderThen_Days = qBound(kMinAutoDeleteOlderThen_Days, days, kMaxAutoDeleteOlderThen_Days);
   QString folder;
   if (r.readString(folder)) result.defaultOutputFolder = folder;
   if (version < 49) r.readByte(ignoredByte);  // reserved, dropped in 49

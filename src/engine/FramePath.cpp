@@ -107,8 +107,12 @@ QImage FramePath::latestFrame() const {
 }
 
 void FramePath::clearLatestFrame() {
-  std::lock_guard lock(latestMutex_);
-  latest_ = QImage();
+  {
+    std::lock_guard lock(latestMutex_);
+    latest_ = QImage();
+  }
+  std::lock_guard lock(hooksMutex_);
+  for (PublishedFrameSink* sink : frameSinks_) sink->sourceInterrupted();
 }
 
 }  // namespace qv

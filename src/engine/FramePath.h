@@ -49,6 +49,8 @@ public:
 
   // Any thread.
   QImage latestFrame() const;
+  // Empties the latest-frame slot and tells the frame sinks that the pictures stopped, so that
+  // nothing hands out a picture from before a loss or a stop as the current one.
   void clearLatestFrame();
   qint64 publishedCount() const { return published_; }
 

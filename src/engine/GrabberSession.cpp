@@ -115,6 +115,9 @@ void GrabberSession::run() {
     if (!onvif || resolveOnvif(configured, end, error))
       end = runSource(settings_.useHttpCameraClient, callbacks, error);
     if (abort_ || end == SourceEnd::Aborted) return;
+    // Before anyone hears of the loss: from now on there is no current picture, so a snapshot
+    // fails instead of saving the last one from before the loss.
+    path_.clearLatestFrame();
     switch (end) {
       case SourceEnd::AuthenticationNeeded:
         report_(SessionReport::AuthenticationNeeded, error);

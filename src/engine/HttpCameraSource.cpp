@@ -23,6 +23,35 @@ void curlGlobalInitOnce() {
   (void)done;
 }
 
+// Takes "user:password@" out of the address. The parts come percent-encoded where they would
+// break the address; they are decoded here, once, because curl gets them as plain values.
+struct AddressLogin {
+  QByteArray url;
+  QByteArray user;
+  QByteArray password;
+};
+
+AddressLogin takeLoginFromAddress(const QByteArray& url) {
+  AddressLogin out;
+  out.url = url;
+  const qsizetype scheme = url.indexOf("://");
+  if (scheme < 0) return out;
+  const qsizetype start = scheme + 3;
+  qsizetype end = url.size();
+  for (const char c : {'/', '?', '#'}) {
+    const qsizetype at = url.indexOf(c, start);
+    if (at >= 0) end = std::min(end, at);
+  }
+  const qsizetype at = url.lastIndexOf('@', end - 1);
+  if (at < start) return out;
+  const QByteArray login = url.mid(start, at - start);
+  const qsizetype colon = login.indexOf(':');
+  out.user = QByteArray::fromPercentEncoding(colon < 0 ? login : login.left(colon));
+  out.password = colon < 0 ? QByteArray() : QByteArray::fromPercentEncoding(login.mid(colon + 1));
+  out.url = url.left(start) + url.mid(at + 1);
+  return out;
+}
+
 }  // namespace
 
 struct HttpCameraSource::Curl {
@@ -223,7 +252,10 @@ SourceEnd HttpCameraSource::run(const SourceCallbacks& callbacks) {
   }
   callbacks_ = &callbacks;
   CURL* easy = curl_->easy;
-  const QByteArray url = settings_.address.url.toUtf8();
+  // A login written into the address is used like one given beside it (which wins): curl then
+  // answers Digest as well as Basic, and never sends the password before it is asked.
+  const AddressLogin fromAddress = takeLoginFromAddress(settings_.address.url.toUtf8());
+  const QByteArray url = fromAddress.url;
   curl_easy_setopt(easy, CURLOPT_URL, url.constData());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   // Only HTTP(S), also after a redirect: a camera's answer must not point us at local files.
@@ -238,8 +270,9 @@ SourceEnd HttpCameraSource::run(const SourceCallbacks& callbacks) {
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpCameraSource::onBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-  const QByteArray user = settings_.userName.toUtf8();
-  const QByteArray pass = settings_.password.toUtf8();
+  const bool given = !settings_.userName.isEmpty();
+  const QByteArray user = given ? settings_.userName.toUtf8() : fromAddress.user;
+  const QByteArray pass = given ? settings_.password.toUtf8() : fromAddress.password;
   if (!user.isEmpty()) {
     // No pre-emptive Basic: the password only leaves in the clear if the camera asks for Basic.
     curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));

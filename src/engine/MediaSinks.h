@@ -13,6 +13,9 @@ public:
   // `frame` is QImage::Format_BGR888 or Format_RGB32; `frameTime100ns` in 100 ns units on the
   // engine's monotonic clock (starts near 0 when the stream starts).
   virtual void publishedFrame(const QImage& frame, qint64 frameTime100ns) = 0;
+  // The pictures stopped (stream lost, connection failed, preview stopped or restarted): a
+  // frame kept from before is no longer the camera's current picture.
+  virtual void sourceInterrupted() {}
 };
 
 class AudioSink {

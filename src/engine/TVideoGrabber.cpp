@@ -24,6 +24,20 @@ TVideoGrabber::TVideoGrabber(QObject* parent)
 
 TVideoGrabber::~TVideoGrabber() {
   session_.reset();  // joins the frame thread before the frame path goes away
+  setAudioRendering(false);
+}
+
+bool TVideoGrabber::setAudioRendering(bool on) {
+  if (on == audioRendering_) return audioRendering_;
+  if (on) {
+    if (!sound_.start()) return false;
+    path_.addAudioSink(&sound_);
+  } else {
+    path_.removeAudioSink(&sound_);  // waits for a call in progress on the frame thread
+    sound_.stop();
+  }
+  audioRendering_ = on;
+  return audioRendering_;
 }
 
 void TVideoGrabber::RefreshDevicesAndCompressorsLists() {
@@ -89,7 +103,10 @@ bool TVideoGrabber::buildSourceSettings(SourceSettings& s) {
 }
 
 bool TVideoGrabber::StartPreview() {
+  const bool restart = session_ != nullptr;
   endSession();
+  // A restart may open another address: the old session's picture is not this one's.
+  if (restart) path_.clearLatestFrame();
   SourceSettings settings;
   if (!buildSourceSettings(settings)) {
     updateState();
@@ -152,9 +169,10 @@ void TVideoGrabber::onSessionReport(quint64 session, SessionReport report, const
       break;
     case SessionReport::ConnectFailed:
     case SessionReport::Lost:
+      // The frame thread emptied the frame slot before reporting (a picture of a reconnected
+      // session may already be there).
       failedBefore_ = true;
       streaming_ = false;
-      path_.clearLatestFrame();
       if (autoReconnect_) {
         updateState();
         emit OnDeviceReconnecting();

@@ -22,6 +22,7 @@
 // A camera that refuses the credentials raises OnAuthenticationNeeded before the loss event.
 #include "engine/CaptureDevices.h"
 #include "engine/FramePath.h"
+#include "engine/LiveSound.h"
 #include "engine/SourceSettings.h"
 
 #include <QColor>
@@ -140,6 +141,17 @@ public:
   void setTextOverlayVisible(int slot, bool visible);
   void setTextOverlayString(int slot, const QString& text);
 
+  // --- sound ---
+  // Plays the camera's sound (the audio stream of an RTSP or other FFmpeg source) on the
+  // speakers. Returns the new state: switching on fails without a usable output device, and
+  // sources without sound simply play nothing. The switch outlasts stops and reconnections.
+  bool setAudioRendering(bool on);
+  bool AudioRendering() const { return audioRendering_; }
+  // Where the sound goes instead of the default speakers (tests count what arrives). Takes
+  // effect the next time rendering is switched on.
+  void setSoundOutputFactory(SoundOutputFactory factory) { sound_.setOutputFactory(std::move(factory)); }
+  qint64 droppedSoundFrames() const { return sound_.droppedFrames(); }
+
   // --- hooks (see FramePath.h) ---
   void setMotionAnalyzer(FrameAnalyzer* analyzer) { path_.setAnalyzer(analyzer); }
   void addPublishedFrameSink(PublishedFrameSink* sink) { path_.addFrameSink(sink); }
@@ -200,6 +212,8 @@ private:
 
   // runtime
   FramePath path_;
+  LiveSound sound_;  // registered with path_ while audioRendering_
+  bool audioRendering_ = false;
   std::unique_ptr<GrabberSession> session_;
   OnvifPtzController* ptzController();
   std::unique_ptr<OnvifPtzController> ptz_;

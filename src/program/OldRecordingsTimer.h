@@ -26,9 +26,6 @@ public:
   void stop() { m_timer.setEnabled(false); }
   CameraTimer& timer() { return m_timer; }
 
-  // Every camera's output folder, in list order (a shared folder appears more than once).
-  static QStringList outputFolders(const CameraList& cameras);
-
 private:
   const Clock& m_clock;
   const TGlobalSettings& m_settings;

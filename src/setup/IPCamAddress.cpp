@@ -1,15 +1,63 @@
 #include "setup/IPCamAddress.h"
 
-#include <QUrl>
-
 namespace qv {
 
 namespace {
 
-// Credentials go into an address only percent-encoded: a password holding "@", ":", "/", "?",
-// "#", "&" or ">" must not move the host, path, query or engine options the address names.
-QString addressComponent(const QString& value) {
-  return QString::fromLatin1(QUrl::toPercentEncoding(value));
+// Credentials go into the address as typed, except for the characters that would end or
+// split the part they stand in ("@", ":", "/", "?", "#", and "&" inside a query), start an
+// escape ("%"), are not allowed in an address at all (space, control characters) or start the
+// engine's options (">"). Many cameras compare the text literally, so nothing else is encoded.
+bool breaksAddress(char16_t c, bool inQuery) {
+  switch (c) {
+    case u'@': case u':': case u'/': case u'?': case u'#': case u'%': case u' ': case u'>':
+      return true;
+    case u'&':
+      return inQuery;
+    default:
+      return c < 0x20 || c == 0x7F;
+  }
+}
+
+QString addressComponent(const QString& value, bool inQuery) {
+  QString out;
+  out.reserve(value.size());
+  for (const QChar ch : value) {
+    if (!breaksAddress(ch.unicode(), inQuery)) {
+      out += ch;
+      continue;
+    }
+    // All of these are ASCII: one byte each.
+    out += QLatin1Char('%');
+    out += QString::number(ch.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+  }
+  return out;
+}
+
+// "[USERNAME]" and "[PASSWORD]" in one pass over the address: text inside an inserted value
+// (a user name reading "[PASSWORD]") is never taken for a placeholder.
+QString insertCredentials(const QString& address, const IPCamAddressParts& parts,
+                          IPCamPasswordForm form) {
+  static const QLatin1String user("[USERNAME]"), password("[PASSWORD]");
+  QString out;
+  bool inQuery = false;
+  for (qsizetype i = 0; i < address.size();) {
+    const QStringView rest = QStringView(address).mid(i);
+    if (rest.startsWith(user)) {
+      out += addressComponent(parts.userName, inQuery);
+      i += user.size();
+    } else if (rest.startsWith(password)) {
+      if (form == IPCamPasswordForm::Masked)
+        out += parts.password.isEmpty() ? QString() : ipCamMaskedPassword();
+      else
+        out += addressComponent(parts.password, inQuery);
+      i += password.size();
+    } else {
+      if (address[i] == QLatin1Char('?')) inQuery = true;
+      out += address[i++];
+    }
+  }
+  return out;
 }
 
 bool wantsOptionSuffix(const QString& address, const QString& prefix, IPCamSuffixRule rule) {
@@ -36,15 +84,10 @@ QString GetFinalIPCamURL(const IPCamAddressParts& parts, IPCamSuffixRule rule,
   if (parts.prefix.isEmpty() || parts.host.isEmpty()) return QString();
   QString address = parts.prefix + body;
 
-  const QString password =
-      form == IPCamPasswordForm::Masked
-          ? (parts.password.isEmpty() ? QString() : ipCamMaskedPassword())
-          : addressComponent(parts.password);
   address.replace(QLatin1String("[CHANNEL]"), QLatin1String("0"));
   address.replace(QLatin1String("[WIDTH]"), QLatin1String("0"));
   address.replace(QLatin1String("[HEIGHT]"), QLatin1String("0"));
-  address.replace(QLatin1String("[USERNAME]"), addressComponent(parts.userName));
-  address.replace(QLatin1String("[PASSWORD]"), password);
+  address = insertCredentials(address, parts, form);
 
   if (wantsOptionSuffix(address, parts.prefix, rule)) address += ipCamOptionSuffix();
   return address;

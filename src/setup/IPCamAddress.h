@@ -20,7 +20,8 @@ struct IPCamAddressParts {
 // of the composed address; a saved camera's connection looks at its stored prefix.
 enum class IPCamSuffixRule { Dialog, Connection };
 
-// How the password enters the address: percent-encoded for the engine, or masked for anything a
+// How the password enters the address: as typed (only the characters that would break the
+// address percent-encoded) for the engine, or masked for anything a
 // person sees (previews, tooltips, log lines).
 enum class IPCamPasswordForm { Encoded, Masked };
 

@@ -1,5 +1,6 @@
 // The program's engine per camera, with the real video engine and recorder underneath: what it
 // calls a running recording, and the user's sound switch across recording starts.
+#include "engine/LiveSound.h"
 #include "camera/runtime/TAdvancedVideoGrabber.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,17 @@ TEST(EngineRecordingState, ARecordingWaitingForALostStreamIsNotRunning) {
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
+class AlwaysOpenSpeakers : public qv::SoundOutputDevice {
+public:
+  bool open(int& sampleRate, int& channels) override {
+    sampleRate = 48000;
+    channels = 2;
+    return true;
+  }
+  void start(QIODevice&) override {}
+  void stop() override {}
+};
+
 TEST(EngineRecordingState, RecordingStartsLeaveTheSoundSwitch) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -93,6 +105,8 @@ TEST(EngineRecordingState, RecordingStartsLeaveTheSoundSwitch) {
     for (const bool recordSound : {false, true}) {
       SCOPED_TRACE(testing::Message() << "speakers " << speakers << ", record sound " << recordSound);
       qv::TAdvancedVideoGrabber engine;
+      // Speakers that always open, so the switch is the user's alone (CI has no sound card).
+      engine.videoGrabber().setSoundOutputFactory([] { return std::make_unique<AlwaysOpenSpeakers>(); });
       engine.setAudioRendering(speakers);
       engine.StartRecording(request(dir.path(), recordSound));
       EXPECT_EQ(engine.AudioRendering(), speakers);

@@ -86,6 +86,25 @@ TEST(SettingsFile, MinimumDelayIsNeverBelowOne) {
   }
 }
 
+TEST(SettingsFile, AutoDeletionDaysAreBoundedOnLoad) {
+  // 0 or a negative count would make the next automatic deletion remove every recording.
+  const struct {
+    qint32 stored;
+    qint32 loaded;
+  } cases[] = {{0, 1},     {-5, 1},    {INT32_MIN, 1},   {1, 1},
+               {30, 30},   {100, 100}, {101, 100},       {INT32_MAX, 100}};
+  for (const auto& c : cases) {
+    TGlobalSettings written = defaultGlobalSettings(0);
+    written.AutoDeleteOlderThen_Days = c.stored;
+    TGlobalSettings s = defaultGlobalSettings(0);
+    ASSERT_TRUE(decodeSettingsFile(encodeSettingsFile(written), s).complete);
+    EXPECT_EQ(s.AutoDeleteOlderThen_Days, c.loaded) << c.stored;
+    // Nothing after the field moves: the layout is unchanged.
+    written.AutoDeleteOlderThen_Days = c.loaded;
+    EXPECT_EQ(s, written) << c.stored;
+  }
+}
+
 TEST(SettingsFile, EveryCutKeepsWhatWasReadAndNeverHalfAnAccount) {
   const qvtest::FixtureBytes b = settingsFixture(49);
   const TGlobalSettings full = qvtest::expectedSettings(49);

@@ -2,10 +2,12 @@
 #include "FixtureServers.h"
 #include "GrabberEvents.h"
 #include "engine/TVideoGrabber.h"
+#include "engine/recording/SnapshotWriter.h"
 #include "motion/MotionDetectorComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -225,5 +227,64 @@ TEST_F(HttpGrabber, DestroyingNeverWaitsForTheNetwork) {
     g.reset();
     // Far below the 30 s time-outs that a blocking read would wait for.
     EXPECT_LT(timer.elapsed(), 5000) << c.name;
+  }
+}
+
+TEST_F(HttpGrabber, SnapshotsNeedAPictureNewerThanTheLossOrTheStop) {
+  QTemporaryDir dir;
+  qv::SnapshotWriter snapshots;
+  snapshots.setStoragePath(dir.path());
+  snapshots.setFilePrefix(QStringLiteral("Cam_alert_"));
+  auto jpegCount = [&] { return QDir(dir.path()).entryList({QStringLiteral("*.jpg")}, QDir::Files).size(); };
+  auto freshPicture = [&](TVideoGrabber& g) {
+    const qint64 seen = g.publishedFrameCount();
+    return GrabberEvents::waitUntil([&] { return g.publishedFrameCount() > seen + 1; }, 10000);
+  };
+
+  for (const bool autoReconnect : {false, true}) {
+    SCOPED_TRACE(autoReconnect ? "engine reconnects" : "runtime reconnects");
+    auto g = grabber(QStringLiteral("/video.mjpg"));
+    g->setAutoReconnect(autoReconnect);
+    g->setAutoReconnectInterval(200);
+    g->addPublishedFrameSink(&snapshots);
+    GrabberEvents events(*g);
+    ASSERT_TRUE(g->StartPreview());
+    ASSERT_TRUE(events.waitFor(QStringLiteral("started")));
+    ASSERT_TRUE(freshPicture(*g));
+    const int before = int(jpegCount());
+    EXPECT_FALSE(snapshots.captureToFile().isEmpty()) << snapshots.error().toStdString();
+
+    // The camera goes away: the picture from before the loss is not a snapshot of now.
+    ASSERT_TRUE(server.control(QStringLiteral("fault=drop")));
+    ASSERT_TRUE(events.waitFor(autoReconnect ? QStringLiteral("reconnecting") : QStringLiteral("lost")));
+    EXPECT_TRUE(snapshots.captureToFile().isEmpty());
+    EXPECT_FALSE(snapshots.error().isEmpty());
+    EXPECT_TRUE(g->LastFrame().isNull());
+    EXPECT_EQ(int(jpegCount()), before + 1);
+
+    // Back again: snapshots work with the new pictures.
+    ASSERT_TRUE(server.control(QStringLiteral("fault=none")));
+    if (!autoReconnect) {
+      ASSERT_TRUE(g->StartPreview());
+    }
+    ASSERT_TRUE(GrabberEvents::waitUntil(
+        [&] { return events.events.count(QStringLiteral("started")) == 2; }, 15000));
+    ASSERT_TRUE(freshPicture(*g));
+    EXPECT_FALSE(snapshots.captureToFile().isEmpty()) << snapshots.error().toStdString();
+
+    // Stopped by hand, and restarted while nothing arrives yet.
+    g->StopPreview();
+    EXPECT_TRUE(snapshots.captureToFile().isEmpty());
+    ASSERT_TRUE(g->StartPreview());
+    ASSERT_TRUE(GrabberEvents::waitUntil(
+        [&] { return events.events.count(QStringLiteral("started")) == 3; }, 15000));
+    ASSERT_TRUE(server.control(QStringLiteral("fault=stall")));
+    GrabberEvents::waitUntil([] { return false; }, 200);
+    ASSERT_TRUE(g->StartPreview());  // a restart is a stop as well
+    EXPECT_TRUE(snapshots.captureToFile().isEmpty());
+    EXPECT_EQ(int(jpegCount()), before + 2);
+    g->Stop();
+    g->removePublishedFrameSink(&snapshots);
+    ASSERT_TRUE(server.control(QStringLiteral("fault=none")));
   }
 }

@@ -1,4 +1,5 @@
 // The engine against gst-rtsp-server serving H.264 files (with and without AAC) on 127.0.0.1.
+#include "FakeSpeakers.h"
 #include "FixtureServers.h"
 #include "GrabberEvents.h"
 #include "engine/TVideoGrabber.h"
@@ -124,5 +125,66 @@ TEST_F(RtspGrabber, NobodyListeningFailsAsALoss) {
     ASSERT_TRUE(events.waitFor(QStringLiteral("lost"))) << url.toStdString();
     EXPECT_EQ(events.events, QStringList{QStringLiteral("lost")});
     EXPECT_EQ(g->CurrentState(), TVideoGrabber::State::Down);
+  }
+}
+
+TEST_F(RtspGrabber, TurnedOnSoundReachesTheSpeakersInTheirFormat) {
+  qvtest::RtspServer server;
+  ASSERT_TRUE(server.start(mounts())) << server.errorText().toStdString();
+  const struct {
+    const char* mount;
+    bool rendering;
+    bool heard;
+  } cases[] = {{"sound", true, true}, {"sound", false, false}, {"plain", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mount << (c.rendering ? " with" : " without") << " sound on");
+    qvtest::SpeakerState speakers;  // 22050 Hz stereo: not the clip's 44100 Hz mono
+    auto g = grabber(server.url(QString::fromLatin1(c.mount)) +
+                     QStringLiteral(">buffer=0>lowdelay=1>vidsync=0"));
+    g->setSoundOutputFactory(qvtest::fakeSpeakers(speakers));
+    EXPECT_EQ(g->setAudioRendering(c.rendering), c.rendering);
+    EXPECT_EQ(g->AudioRendering(), c.rendering);
+    GrabberEvents events(*g);
+    ASSERT_TRUE(g->StartPreview());
+    // The output reads as a sound card would, on the owner thread, until the 4-second clip ends.
+    ASSERT_TRUE(GrabberEvents::waitUntil(
+        [&] {
+          speakers.drain();
+          return events.events.contains(QStringLiteral("lost"));
+        },
+        20000));
+    speakers.drain();
+    EXPECT_GE(g->publishedFrameCount(), 30);
+    if (c.heard) {
+      EXPECT_GT(speakers.heardFrames(), 22050);  // more than a second of the clip's sound
+      EXPECT_NEAR(speakers.frequency(0), 440, 20);
+      EXPECT_NEAR(speakers.frequency(1), 440, 20);
+    } else {
+      EXPECT_EQ(speakers.heardFrames(), 0);
+    }
+    g->setAudioRendering(false);
+    EXPECT_FALSE(g->AudioRendering());
+  }
+}
+
+TEST_F(RtspGrabber, SoundWithoutASoundDeviceLeavesThePictureAlone) {
+  qvtest::RtspServer server;
+  ASSERT_TRUE(server.start(mounts())) << server.errorText().toStdString();
+  for (const bool realOutput : {false, true}) {
+    qvtest::SpeakerState speakers;
+    speakers.refuse = true;
+    auto g = grabber(server.url(QStringLiteral("sound")));
+    // The machine's own output, whatever it has (often nothing on a build box).
+    if (!realOutput) g->setSoundOutputFactory(qvtest::fakeSpeakers(speakers));
+    const bool on = g->setAudioRendering(true);
+    EXPECT_EQ(g->AudioRendering(), on);
+    if (!realOutput) {
+      EXPECT_FALSE(on);
+    }
+    GrabberEvents events(*g);
+    ASSERT_TRUE(g->StartPreview());
+    ASSERT_TRUE(events.waitFor(QStringLiteral("started")));
+    EXPECT_TRUE(GrabberEvents::waitUntil([&] { return g->publishedFrameCount() >= 15; }, 10000));
+    g.reset();  // with the output open or not, teardown is clean
   }
 }

@@ -109,37 +109,65 @@ TEST_F(AnalyzeMotionTest, StillFramesAreQuietAndTheBoxIsFoundWhereItMoves) {
 }
 
 TEST_F(AnalyzeMotionTest, SensitivityGridAndMaskOptions) {
+  // Every run must print one line per frame; an empty output must not pass as "no motion".
+  auto linesOf = [](const Analysis& run) {
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.lines.size(), 30u);
+    QStringList words;
+    for (const Line& l : run.lines) {
+      EXPECT_EQ(l.frame, &l - run.lines.data());
+      words << l.word;
+    }
+    return words;
+  };
+  // Reset on the first frame, motion exactly on the given frames, nothing elsewhere.
+  auto expected = [](int firstMotion, int lastMotion) {
+    QStringList words{QStringLiteral("reset")};
+    for (int f = 1; f < 30; ++f)
+      words << (f >= firstMotion && f <= lastMotion ? QStringLiteral("motion") : QStringLiteral("nomotion"));
+    return words;
+  };
+  const Analysis plain = analyze({path("clip.avi")});
+  ASSERT_EQ(linesOf(plain), expected(10, 20));
+
   // Sensitivity 0 switches every cell off.
   Analysis run = analyze({path("clip.avi"), "--sensitivity", "0"});
-  ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-  for (const Line& l : run.lines) EXPECT_NE(l.word, QStringLiteral("motion")) << l.frame;
+  EXPECT_EQ(linesOf(run), expected(-1, -1));
+  for (const Line& l : run.lines) EXPECT_EQ(l.ratio, 0.0) << l.frame;
 
-  // A coarser grid: 32 x 24 cells of 10 pixels.
+  // A coarser grid: 32 x 24 cells of 10 pixels; the busiest cell is counted in cells.
   run = analyze({path("clip.avi"), "--grid", "32x24"});
-  ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-  ASSERT_EQ(run.lines.size(), 30u);
-  EXPECT_EQ(run.lines[12].word, QStringLiteral("motion"));
+  ASSERT_EQ(linesOf(run), expected(10, 20));
   EXPECT_GE(run.lines[12].x, 9);
   EXPECT_LE(run.lines[12].x, 18);
   EXPECT_GE(run.lines[12].y, 9);
   EXPECT_LE(run.lines[12].y, 14);
-
-  // A detection mask over the box's whole path: no motion anywhere.
-  QStringList rows;
-  for (int y = 0; y < 240; ++y) {
-    QString row(320, u'5');
-    if (y >= 90 && y <= 150)
-      for (int x = 90; x <= 200; ++x) row[x] = u'0';
-    rows << row;
+  EXPECT_GE(plain.lines[12].x, 96);  // the default grid counts in pixels
+  for (const Line& l : run.lines) {
+    EXPECT_LT(l.x, 32) << l.frame;
+    EXPECT_LT(l.y, 24) << l.frame;
   }
-  QFile mask(path("mask.txt"));
-  ASSERT_TRUE(mask.open(QIODevice::WriteOnly));
-  mask.write(rows.join(u' ').toUtf8() + "\n");
-  mask.close();
+
+  // A detection mask: cells switched off over the box's whole path hide it; switched off
+  // elsewhere they change nothing.
+  auto writeMask = [](const char* name, int x0, int y0, int x1, int y1) {
+    QStringList rows;
+    for (int y = 0; y < 240; ++y) {
+      QString row(320, u'5');
+      if (y >= y0 && y <= y1)
+        for (int x = x0; x <= x1; ++x) row[x] = u'0';
+      rows << row;
+    }
+    QFile mask(path(name));
+    EXPECT_TRUE(mask.open(QIODevice::WriteOnly));
+    mask.write(rows.join(u' ').toUtf8() + "\n");
+  };
+  writeMask("mask.txt", 90, 90, 200, 150);
+  writeMask("corner.txt", 0, 0, 60, 60);
   run = analyze({path("clip.avi"), "--mask", path("mask.txt")});
-  ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-  ASSERT_EQ(run.lines.size(), 30u);
-  for (const Line& l : run.lines) EXPECT_NE(l.word, QStringLiteral("motion")) << l.frame;
+  EXPECT_EQ(linesOf(run), expected(-1, -1));
+  run = analyze({path("clip.avi"), "--mask", path("corner.txt")});
+  EXPECT_EQ(linesOf(run), expected(10, 20));
 }
 
 TEST_F(AnalyzeMotionTest, FailuresExitWithOneAndAMessage) {

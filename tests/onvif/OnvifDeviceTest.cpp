@@ -211,8 +211,16 @@ TEST_F(OnvifDevice, ArrowsSendContinuousMovesAndStopsOfTheFirstProfile) {
                            {"down", "Tilt", false, 0, -0.5},
                            {"right", "Pan", true, 0.5, 0},
                            {"left", "Pan", false, -0.5, 0}};
+  int sent = 0;
   for (const Press& p : presses) {
     ptz.ONVIFPTZStartMove(QString::fromLatin1(p.axis), p.opposite, 0.5, 300);
+    // A stop drops a move still waiting; here every move is sent before its release.
+    {
+      std::unique_lock lock(mutex);
+      ++sent;
+      ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return int(errors.size()) >= sent; }));
+    }
+    sent += 3;
     // The release: the program stops the three axes in this order.
     for (const char* axis : {"Tilt", "Pan", "Zoom"}) ptz.ONVIFPTZStopMove(QString::fromLatin1(axis));
   }
@@ -267,8 +275,12 @@ TEST_F(OnvifDevice, CameraWithoutPtzIgnoresTheCalls) {
       done.notify_all();
     });
     ptz.ONVIFPTZStartMove(QStringLiteral("Pan"), true, 0.5, 300);
-    ptz.ONVIFPTZStopMove(QStringLiteral("Pan"));
     std::unique_lock lock(mutex);
+    // (A stop queued before the move was sent would drop it.)
+    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return errors.size() == 1; }));
+    lock.unlock();
+    ptz.ONVIFPTZStopMove(QStringLiteral("Pan"));
+    lock.lock();
     ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return errors.size() == 2; }));
   }
   EXPECT_EQ(errors, QStringList({QString(), QString()}));
@@ -298,4 +310,55 @@ TEST_F(OnvifDevice, DestroyingTheControllerAbortsTheRequestInFlight) {
     QThread::msleep(500);  // the worker is inside its first request now
   }
   EXPECT_EQ(errors, QStringList{QStringLiteral("aborted")});
+}
+
+namespace {
+
+using Request = OnvifPtzController::Request;
+
+Request move(const char* axis, bool opposite = false) {
+  return Request{false, QString::fromLatin1(axis), opposite, 0.5, 300};
+}
+Request stop(const char* axis) { return Request{true, QString::fromLatin1(axis), false, 0, 0}; }
+
+QString describe(const std::deque<Request>& pending) {
+  QStringList out;
+  for (const Request& r : pending)
+    out << (r.stop ? QStringLiteral("stop ") : QStringLiteral("move ")) + r.axis +
+               (r.opposite ? QStringLiteral("-") : QString());
+  return out.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+// A held arrow key repeats its move many times a second while the worker waits on the camera:
+// equal moves wait once, and the release's stop removes what it would end, so the camera halts
+// on release instead of working through the repeats first.
+TEST(OnvifPtzQueue, RepeatsWaitOnceAndAStopDropsTheMovesItEnds) {
+  struct Case {
+    const char* name;
+    std::vector<Request> requests;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"auto-repeat", {move("Pan"), move("Pan"), move("Pan"), move("Pan")}, "move Pan"},
+      {"other direction is queued", {move("Pan"), move("Pan", true)}, "move Pan, move Pan-"},
+      {"release", {move("Pan"), move("Pan"), stop("Tilt"), stop("Pan"), stop("Zoom")},
+       "stop Tilt, stop Pan, stop Zoom"},
+      {"pan-tilt stop keeps zoom", {move("Zoom"), move("Tilt"), stop("Pan")}, "move Zoom, stop Pan"},
+      {"zoom stop keeps pan", {move("Pan"), stop("Zoom")}, "move Pan, stop Zoom"},
+      {"press after release", {move("Pan"), stop("Pan"), move("Pan")}, "stop Pan, move Pan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::deque<Request> pending;
+    for (const Request& r : c.requests) OnvifPtzController::queueRequest(pending, r);
+    EXPECT_EQ(describe(pending), QString::fromLatin1(c.expected));
+  }
+  // The bound still holds and never drops a stop.
+  std::deque<Request> pending;
+  for (std::size_t i = 0; i < OnvifPtzController::kMaxPending; ++i)
+    OnvifPtzController::queueRequest(pending, stop(i % 2 ? "Pan" : "Zoom"));
+  EXPECT_FALSE(OnvifPtzController::queueRequest(pending, move("Tilt")));
+  EXPECT_EQ(pending.size(), OnvifPtzController::kMaxPending);
 }

@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "onvif:h" SUFFIX, "onvif:h"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Credentials enter an address percent-encoded, so that no character of theirs can change
-// which host, path or engine options the address names.
+// Credentials enter an address as typed, except for the characters that would change which
+// host, path, query parameter or engine options the address names.
 TEST(AddressCredentials, ReservedCharactersCannotMoveTheHost) {
   struct Case {
     const char* user;
@@ -109,6 +109,41 @@ TEST(AddressCredentials, ReservedCharactersCannotMoveTheHost) {
     ASSERT_EQ(pairs.size(), 2) << query.toStdString();
     EXPECT_EQ(QUrl::fromPercentEncoding(pairs[0].mid(5).toLatin1()), QString::fromUtf8(c.user));
     EXPECT_EQ(QUrl::fromPercentEncoding(pairs[1].mid(4).toLatin1()), QString::fromUtf8(c.password));
+  }
+}
+
+TEST(AddressCredentials, PrintableCharactersStayAsTypedUnlessTheyBreakTheAddress) {
+  // Many cameras compare the text without decoding %XX: every character that need not be
+  // encoded must arrive as the user typed it.
+  const QString everywhere = QStringLiteral("@:/?#% >");
+  const struct {
+    const char* name;
+    const char* host;
+    const char* path;
+    const char* expected;  // "{v}" stands for the inserted user name and password
+    const char* alsoEncoded;
+  } positions[] = {
+      {"login before the host", "[USERNAME]:[PASSWORD]@h", "v", "http://{v}:{v}@h:80/v", ""},
+      {"path", "h", "v/[USERNAME]/[PASSWORD]/x", "http://h:80/v/{v}/{v}/x", ""},
+      {"query", "h", "v?u=[USERNAME]&p=[PASSWORD]&x=1", "http://h:80/v?u={v}&p={v}&x=1", "&"},
+  };
+  for (const auto& pos : positions) {
+    for (char16_t c = 0x20; c <= 0x7E; ++c) {
+      const QString value = QStringLiteral("a") + QChar(c) + QStringLiteral("b");
+      const bool encoded = everywhere.contains(QChar(c)) || QString::fromLatin1(pos.alsoEncoded).contains(QChar(c));
+      const QString inserted =
+          encoded ? QStringLiteral("a%") + QString::number(int(c), 16).toUpper() + QStringLiteral("b")
+                  : value;
+      const QString expected = QString::fromLatin1(pos.expected).replace(QStringLiteral("{v}"), inserted);
+      const IPCamAddressParts p = parts("http://", pos.host, "80", pos.path, "", "");
+      IPCamAddressParts withValues = p;
+      withValues.userName = value;
+      withValues.password = value;
+      EXPECT_EQ(GetFinalIPCamURL(withValues, IPCamSuffixRule::Connection), expected)
+          << pos.name << ": character " << int(c);
+      // A camera that decodes gets back exactly what was typed.
+      EXPECT_EQ(QUrl::fromPercentEncoding(inserted.toUtf8()), value) << int(c);
+    }
   }
 }
 

@@ -191,7 +191,8 @@ void TAdvancedVideoGrabber::setImageOverlayPicture(int slot, const QImage& pictu
   m_grabber.setImageOverlay(slot, o);
 }
 
-void TAdvancedVideoGrabber::setAudioRendering(bool on) { m_audioRendering = on; }
+// The user's speaker switch; recordings take the camera's sound on their own, whatever it says.
+void TAdvancedVideoGrabber::setAudioRendering(bool on) { m_grabber.setAudioRendering(on); }
 
 void TAdvancedVideoGrabber::setRecorderHearsSound(bool on) {
   if (on == m_recorderHearsSound) return;

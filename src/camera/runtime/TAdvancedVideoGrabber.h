@@ -52,7 +52,7 @@ public:
   void setImageOverlayPicture(int slot, const QImage& picture) override;
 
   void setAudioRendering(bool on) override;
-  bool AudioRendering() const override { return m_audioRendering; }
+  bool AudioRendering() const override { return m_grabber.AudioRendering(); }
 
   // For views (composeDisplay) and tests.
   TVideoGrabber& videoGrabber() { return m_grabber; }
@@ -69,8 +69,6 @@ private:
   SnapshotWriter m_snapshots;
   TVideoGrabber m_grabber;
   bool m_compress = true;
-  // The user's "Turn on sound" switch; recordings never change it.
-  bool m_audioRendering = false;
   // The recorder takes the camera's sound while a recording with sound is wanted.
   bool m_recorderHearsSound = false;
 };

@@ -53,21 +53,42 @@ void OnvifPtzController::ONVIFPTZStopMove(const QString& PTZType) {
   enqueue({true, PTZType, false, 0, 0});
 }
 
+namespace {
+// A stop of "Pan" or "Tilt" halts both (the camera's PanTilt stop); "Zoom" halts the zoom.
+bool sameMotor(const QString& a, const QString& b) {
+  const bool aZoom = a == QLatin1String("Zoom"), bZoom = b == QLatin1String("Zoom");
+  return aZoom == bZoom;
+}
+}  // namespace
+
+bool OnvifPtzController::queueRequest(std::deque<Request>& pending, Request request) {
+  if (request.stop) {
+    std::erase_if(pending, [&](const Request& r) { return !r.stop && sameMotor(r.axis, request.axis); });
+  } else {
+    const bool alreadyWaiting = std::any_of(pending.begin(), pending.end(), [&](const Request& r) {
+      return !r.stop && r.axis == request.axis && r.opposite == request.opposite &&
+             r.speed == request.speed && r.durationMs == request.durationMs;
+    });
+    if (alreadyWaiting) return false;
+  }
+  if (pending.size() >= kMaxPending) {
+    auto oldestMove = std::find_if(pending.begin(), pending.end(), [](const Request& r) { return !r.stop; });
+    if (oldestMove != pending.end())
+      pending.erase(oldestMove);
+    else if (!request.stop)
+      return false;
+    else
+      pending.pop_front();
+  }
+  pending.push_back(std::move(request));
+  return true;
+}
+
 void OnvifPtzController::enqueue(Request request) {
   {
     std::lock_guard lock(mutex_);
     if (quit_) return;
-    if (pending_.size() >= kMaxPending) {
-      auto oldestMove = std::find_if(pending_.begin(), pending_.end(),
-                                     [](const Request& r) { return !r.stop; });
-      if (oldestMove != pending_.end())
-        pending_.erase(oldestMove);
-      else if (!request.stop)
-        return;
-      else
-        pending_.pop_front();
-    }
-    pending_.push_back(std::move(request));
+    if (!queueRequest(pending_, std::move(request))) return;
   }
   wake_.notify_one();
 }

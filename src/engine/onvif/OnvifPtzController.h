@@ -3,7 +3,9 @@
 // request, and a worker thread of this object sends them in order. The camera's PTZ service and
 // first profile are found on first use (or given by setPtzTarget from a stream resolution); a
 // camera without PTZ makes every call a no-op. The queue is bounded: when a held key floods it,
-// the oldest pending moves go first, never a stop.
+// the oldest pending moves go first, never a stop. A move equal to one still waiting is not
+// queued again, and a stop drops the waiting moves it would end, so the camera halts when the
+// key is released instead of working through a backlog of auto-repeats.
 #include "engine/onvif/OnvifSoapClient.h"
 #include "engine/onvif/OnvifStreamResolver.h"
 
@@ -40,7 +42,6 @@ public:
 
   static constexpr std::size_t kMaxPending = 16;
 
-private:
   struct Request {
     bool stop = false;
     QString axis;
@@ -48,6 +49,11 @@ private:
     double speed = 0;
     int durationMs = 0;
   };
+  // The queue's rule, on its own for tests: adds `request` to `pending` (or not); false when it
+  // was left out.
+  static bool queueRequest(std::deque<Request>& pending, Request request);
+
+private:
   void enqueue(Request request);
   void run();
   QString send(const Request& request);

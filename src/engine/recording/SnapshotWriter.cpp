@@ -60,6 +60,11 @@ void SnapshotWriter::publishedFrame(const QImage& frame, qint64) {
   m_latest = frame;  // shares the pixels; the engine's next frame is a new image
 }
 
+void SnapshotWriter::sourceInterrupted() {
+  std::lock_guard lock(m_mutex);
+  m_latest = QImage();
+}
+
 QByteArray SnapshotWriter::encodeJpeg(const QImage& input, int quality) {
   if (input.isNull()) return {};
   QImage frame = input;

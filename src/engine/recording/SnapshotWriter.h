@@ -20,12 +20,15 @@ public:
   int jpegQuality() const;
 
   // Writes the latest frame; returns the file's full path, or an empty string (with error())
-  // when there is no frame yet or the file could not be written.
+  // when there is no frame since the start or the last interruption, or the file could not be
+  // written.
   QString captureToFile();
   QString error() const;
 
   QImage latestFrame() const;
   void publishedFrame(const QImage& frame, qint64 frameTime100ns) override;
+  // Forgets the kept frame: a snapshot taken after a loss or a stop needs a newer picture.
+  void sourceInterrupted() override;
 
   // The JPEG bytes of `frame` (any QImage format) through TurboJPEG; empty on failure.
   static QByteArray encodeJpeg(const QImage& frame, int quality);
