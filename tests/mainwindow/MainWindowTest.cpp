@@ -639,19 +639,7 @@ TEST(Layouts, ChosenLayoutsAndMovesCountAsTheUsersChange) {
 }
 
 TEST(Translation, MenusAndMessagesFollowTheStartLanguage) {
-  MainWindowHarness h(0, 2, 2, [](QTemporaryDir& tmp) {
-    QDir().mkpath(tmp.filePath(QStringLiteral("program")));
-    QFile table(tmp.filePath(QStringLiteral("program/transl.dt")));
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-    table.write(QStringLiteral("2\nEnglish\nDeutsch\nen\nde\nFile\nDatei\n"
-                               "Please select camera.\nBitte eine Kamera w\u00e4hlen.\n"
-                               "Show Toolbar\nWerkzeugleiste\n")
-                    .toUtf8());
-    QDir().mkpath(tmp.filePath(QStringLiteral("config/Tandrel")));
-    QFile conf(tmp.filePath(QStringLiteral("config/Tandrel/Quorvex.conf")));
-    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.write("[General]\nLanguage=de\n");
-  });
+  MainWindowHarness h(0, 2, 2, prepareTwoLanguages);
   ASSERT_TRUE(h.started);
   EXPECT_EQ(h.core->settings().Language, 1);
   EXPECT_EQ(h.window->findChild<QMenu*>(QStringLiteral("menuFile"))->title(), QStringLiteral("Datei"));
