@@ -57,4 +57,13 @@ bool isCameraRecordingFile(const QString& path, const CameraList& cameras) {
   return false;
 }
 
+bool isRecordingFileNameOfAnyTitle(const QString& fileName) {
+  // After the kind come only digits and the extension, so the kind is its last occurrence.
+  for (const QLatin1String kind : {QLatin1String("_alert_"), QLatin1String("_rec_")}) {
+    const qsizetype at = fileName.lastIndexOf(kind);
+    if (at >= 0 && isRecordingFileName(fileName, fileName.left(at))) return true;
+  }
+  return false;
+}
+
 }  // namespace qv

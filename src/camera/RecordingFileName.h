@@ -12,6 +12,9 @@ class CameraList;
 // ".avi" or ".jpg" (extension case-insensitive).
 bool isRecordingFileName(const QString& fileName, const QString& title);
 
+// The same for some title, where the titles are unknown (a folder's listing).
+bool isRecordingFileNameOfAnyTitle(const QString& fileName);
+
 // path names an existing regular file (not a link) directly in one camera's output folder whose
 // name follows the grammar for that camera's title.
 bool isCameraRecordingFile(const QString& path, const CameraList& cameras);

@@ -96,15 +96,6 @@ QDateTime deletionLimit(int olderThanDays, const QDateTime& now) {
   return now.addSecs(-qint64(days) * 24 * 3600);
 }
 
-// Some title followed by the kind, the number and the extension.
-bool followsGrammarForSomeTitle(const QString& name) {
-  for (const QLatin1String kind : {QLatin1String("_alert_"), QLatin1String("_rec_")}) {
-    const qsizetype at = name.lastIndexOf(kind);
-    if (at >= 0 && isRecordingFileName(name, name.left(at))) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int deleteOldRecordings(const CameraList& cameras, int olderThanDays, const QDateTime& now) {
@@ -128,7 +119,7 @@ int deleteOldRecordings(const QStringList& outputFolders, int olderThanDays,
   int deleted = 0;
   for (const QString& folder : outputFolders) {
     if (folder.isEmpty()) continue;
-    if (!deleteOldInFolder(folder, limit, followsGrammarForSomeTitle, deleted)) return deleted;
+    if (!deleteOldInFolder(folder, limit, isRecordingFileNameOfAnyTitle, deleted)) return deleted;
   }
   return deleted;
 }

@@ -1,0 +1,70 @@
+// Opening the recordings browser on a full folder: listing, filtering and sorting 20,000
+// recordings of two cameras (modification times spread over a month, many equal).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/CameraList.h"
+#include "media/MediaLibrary.h"
+
+namespace {
+
+constexpr int kFiles = 20000;
+
+struct Fixture {
+  QTemporaryDir dir;
+  qv::CameraList cameras;
+  Fixture() {
+    const QDateTime base(QDate(2024, 3, 1), QTime(0, 0));
+    for (const char* title : {"Garage", "Porch"}) {
+      qv::TCamera& c = cameras.append();
+      c.CustomTitle = QString::fromLatin1(title);
+      c.recording_OutputFolderForVideosAndSnapshots = dir.path();
+    }
+    for (int i = 0; i < kFiles; ++i) {
+      const QString name = QStringLiteral("%1_%2_%3.%4")
+                               .arg(i % 2 ? "Garage" : "Porch", i % 3 ? "alert" : "rec")
+                               .arg(i, 6, 10, QLatin1Char('0'))
+                               .arg(i % 4 ? "jpg" : "avi");
+      QFile f(dir.filePath(name));
+      if (!f.open(QIODevice::WriteOnly)) continue;
+      // Reversed and in blocks of ten equal times: the sort has work to do.
+      f.setFileTime(base.addSecs(qint64(kFiles - i) / 10 * 120), QFileDevice::FileModificationTime);
+    }
+  }
+};
+
+void LoadFilterSort(benchmark::State& state) {
+  static Fixture fixture;
+  qv::MediaFilter filter = qv::MediaFilter::allOf(fixture.cameras, QDate(2024, 4, 1));
+  filter.Snapshots = state.range(0) != 0;
+  std::size_t shown = 0;
+  for (auto _ : state) {
+    const qv::MediaFileList loaded = qv::LoadAllMediaFiles(fixture.cameras);
+    shown = qv::FilterMediaFiles(loaded, filter).size();
+    benchmark::DoNotOptimize(shown);
+  }
+  state.counters["shown"] = double(shown);
+}
+BENCHMARK(LoadFilterSort)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void FilterSortOnly(benchmark::State& state) {
+  static Fixture fixture;
+  const qv::MediaFileList loaded = qv::LoadAllMediaFiles(fixture.cameras);
+  const qv::MediaFilter filter = qv::MediaFilter::allOf(fixture.cameras, QDate(2024, 4, 1));
+  for (auto _ : state) benchmark::DoNotOptimize(qv::FilterMediaFiles(loaded, filter).size());
+  state.counters["files"] = double(loaded.size());
+}
+BENCHMARK(FilterSortOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
