@@ -47,6 +47,7 @@
 #include "ui/grid/LayoutMenu.h"
 #include "ui/grid/TAdvancedGridPanel.h"
 #include "ui/icons/AppIcons.h"
+#include "ui/player/TPlayerForm.h"
 #include "ui/tray/TrayController.h"
 
 namespace qv {
@@ -206,6 +207,7 @@ void TMainForm::detachCore() {
   }
   m_ptz.reset();
   m_selection.reset();
+  delete m_playerForm;  // it lists the cameras of this core
   m_core = nullptr;
 }
 
@@ -358,7 +360,7 @@ void TMainForm::buildActions() {
   makeAction("tbFullScreen", [this] { FullScreen(); });
   makeAction("tbLayout", [this] { stepLayout(); });
   makeAction("tbWebAccess", [this] { openWebAccess(); });
-  makeAction("tbMediaPlayer", [this] { notAvailable(qv::tr(QStringLiteral("Media Player"))); });
+  makeAction("tbMediaPlayer", [this] { ShowPlayer(QString()); });
   makeAction("tbGeneralSettings", [this] { notAvailable(qv::tr(QStringLiteral("General Settings"))); });
   makeAction("tbManual", [this] { openUrl(branding().manualUrl()); });
 }
@@ -951,8 +953,8 @@ void TMainForm::openLogLink(const QString& link) {
   // Any other address (file:, mailto:, ...) is never handed to the system: a log line is no
   // place to start other programs.
   if (target.isEmpty() || !scheme.isEmpty()) return;
-  // Until the media player exists, the system's default player shows the recording; only a
-  // recording or snapshot of one of our cameras, never any other file a line may name.
+  // Only a recording or snapshot of one of our cameras goes to the player, never any other
+  // file a line may name.
   const QString path = QDir::cleanPath(target);
   if (!QFileInfo::exists(path)) {
     m_prompt->showError(qv::tr(QStringLiteral("Cannot play: file does not exist:")) + u'\n' + path);
@@ -961,7 +963,15 @@ void TMainForm::openLogLink(const QString& link) {
     return;
   }
   if (!m_core || !isCameraRecordingFile(path, m_core->cameras())) return;
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+  ShowPlayer(path);
+}
+
+TPlayerForm* TMainForm::playerForm() const { return m_playerForm; }
+
+void TMainForm::ShowPlayer(const QString& filename) {
+  if (!m_core) return;
+  if (!m_playerForm) m_playerForm = new TPlayerForm(m_core->cameras(), this);
+  m_playerForm->ShowPlayer(filename);
 }
 
 void TMainForm::openWebAccess() {

@@ -32,6 +32,7 @@ class Prompt;
 class PtzController;
 class PtzPad;
 class TAdvancedGridPanel;
+class TPlayerForm;
 class TrayController;
 
 class TMainForm : public QMainWindow, public CameraUi {
@@ -76,9 +77,15 @@ public:
   void ShowAbout();
   void chooseLayout(int cols, int rows);
   void stepLayout();
-  // A web page (http, https) opens in the browser; a file only when it is a recording or
-  // snapshot of one of the cameras, in its output folder; anything else is ignored.
+  // A web page (http, https) opens in the browser; a file opens in the media player only when it
+  // is a recording or snapshot of one of the cameras, in its output folder; anything else is
+  // ignored.
   void openLogLink(const QString& link);
+  // The media player over the cameras' output folders; with a file, that file is selected and
+  // played. A missing file is reported and the player stays shut.
+  void ShowPlayer(const QString& filename);
+  // Null until the player was first opened.
+  TPlayerForm* playerForm() const;
   void ChooseFirstCamera();
   void UpdateControlsAccordingToUserAccount(bool administrator);
   // The camera context menu: a copy of the "Edit" menu with every item shown.
@@ -170,6 +177,7 @@ private:
   std::function<bool()> m_relaunch;
 
   TAdvancedGridPanel* m_grid = nullptr;
+  QPointer<TPlayerForm> m_playerForm;
   EventLogWidget* m_log = nullptr;
   QDockWidget* m_logDock = nullptr;
   QToolBar* m_toolBar = nullptr;

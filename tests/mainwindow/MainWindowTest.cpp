@@ -20,7 +20,10 @@
 #include "MainWindowHarness.h"
 #include "UrlRecorder.h"
 #include "camera/runtime/CameraRuntime.h"
+#include <QFileInfo>
+#include <QTableWidget>
 #include "core/CameraStore.h"
+#include "ui/player/TPlayerForm.h"
 #include "core/SettingsStore.h"
 #include "mainwindow/CameraSelection.h"
 #include "mainwindow/PtzController.h"
@@ -694,23 +697,26 @@ TEST(EventLog, LinksOpenOnlyRecordingsAndWebPages) {
   for (const QString& p : {alert, snapshot, notes, elsewhere, otherTitle}) ASSERT_TRUE(touch(p)) << p.toStdString();
   ASSERT_TRUE(QFile::link(notes, link));
 
+  // A camera's recording opens in the media player with its row selected; a web page in the
+  // browser; anything else nowhere.
   const struct {
     QString link;
-    QString opened;  // empty: nothing opened
+    QString opened;  // handed to the desktop; empty: nothing
+    QString played;  // selected in the media player; empty: the player stays shut
   } table[] = {
-      {alert, QUrl::fromLocalFile(alert).toString()},
-      {QStringLiteral(" ") + snapshot + QStringLiteral(" "), QUrl::fromLocalFile(snapshot).toString()},
-      {notes, {}},
-      {elsewhere, {}},
-      {otherTitle, {}},
-      {link, {}},
-      {out + QStringLiteral("/../out/Cam0_alert_000001.avi"), QUrl::fromLocalFile(alert).toString()},
-      {QStringLiteral("http://127.0.0.1:8099/"), QStringLiteral("http://127.0.0.1:8099/")},
-      {QStringLiteral("https://127.0.0.1:8443/x"), QStringLiteral("https://127.0.0.1:8443/x")},
-      {QUrl::fromLocalFile(notes).toString(), {}},
-      {QStringLiteral("mailto:someone@127.0.0.1"), {}},
-      {QStringLiteral("javascript:alert(1)"), {}},
-      {QString(), {}},
+      {alert, {}, alert},
+      {QStringLiteral(" ") + snapshot + QStringLiteral(" "), {}, snapshot},
+      {notes, {}, {}},
+      {elsewhere, {}, {}},
+      {otherTitle, {}, {}},
+      {link, {}, {}},
+      {out + QStringLiteral("/../out/Cam0_alert_000001.avi"), {}, alert},
+      {QStringLiteral("http://127.0.0.1:8099/"), QStringLiteral("http://127.0.0.1:8099/"), {}},
+      {QStringLiteral("https://127.0.0.1:8443/x"), QStringLiteral("https://127.0.0.1:8443/x"), {}},
+      {QUrl::fromLocalFile(notes).toString(), {}, {}},
+      {QStringLiteral("mailto:someone@127.0.0.1"), {}, {}},
+      {QStringLiteral("javascript:alert(1)"), {}, {}},
+      {QString(), {}, {}},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.link.toStdString());
@@ -722,6 +728,17 @@ TEST(EventLog, LinksOpenOnlyRecordingsAndWebPages) {
     } else {
       ASSERT_EQ(recorder.opened.size(), 1);
       EXPECT_EQ(recorder.opened[0].toString(), row.opened);
+    }
+    qv::TPlayerForm* player = h.window->playerForm();
+    const bool shown = player && player->isVisible();
+    EXPECT_EQ(shown, !row.played.isEmpty());
+    if (shown) {
+      const int selected = player->fileGrid()->currentRow();
+      ASSERT_GE(selected, 0);
+      ASSERT_LT(selected, int(player->shownFiles().size()));
+      EXPECT_EQ(QFileInfo(player->shownFiles()[size_t(selected)].FileName).canonicalFilePath(),
+                QFileInfo(row.played).canonicalFilePath());
+      player->close();
     }
   }
   EXPECT_TRUE(h.prompt.errors.isEmpty()) << h.prompt.errors.join(u'|').toStdString();
