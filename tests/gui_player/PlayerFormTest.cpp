@@ -40,6 +40,8 @@ protected:
 
   std::unique_ptr<TPlayerForm> makeForm() {
     auto form = std::make_unique<TPlayerForm>(cameras, nullptr, &clock);
+    // No bus on this connection name: "Open output folder" takes the plain way at once.
+    form->setFileManagerBus(QStringLiteral("qv-player-test-no-bus"));
     form->setUrlOpener([this](const QUrl& url) {
       opened << url;
       return true;

@@ -26,6 +26,7 @@
 #include "core/startup/Branding.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/Translation.h"
+#include "ui/player/FileManagerReveal.h"
 #include "ui/player/PlayerIcons.h"
 #include "ui/player/TPlayerConfForm.h"
 
@@ -547,8 +548,12 @@ void TPlayerForm::ConfigureClick() { m_conf->popUpAbove(m_configure->mapToGlobal
 void TPlayerForm::OpenFolderClick() {
   const QString file = selectedFile();
   if (file.isEmpty()) return;
-  // Without the desktop's file-manager interface the folder opens without the file selected.
-  openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+  // The file manager shows the folder with the file selected; without one on the session bus,
+  // or when it refuses, the folder opens the plain way.
+  const QUrl folder = QUrl::fromLocalFile(QFileInfo(file).absolutePath());
+  revealInFileManager(file, m_fileManagerBus, this, [this, folder](bool shown) {
+    if (!shown) openUrl(folder);
+  });
 }
 
 void TPlayerForm::HelpClick() {

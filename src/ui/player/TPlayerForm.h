@@ -93,6 +93,9 @@ public:
   void setClock(const Clock* clock) { m_clock = clock; }
   // How folders and web pages reach the system; tests record them instead.
   void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
+  // The named D-Bus connection "Open output folder" asks the file manager on; empty (the
+  // default) is the session bus.
+  void setFileManagerBus(const QString& connectionName) { m_fileManagerBus = connectionName; }
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -116,6 +119,7 @@ private:
   const CameraList& m_cameras;
   const Clock* m_clock = nullptr;
   std::function<bool(const QUrl&)> m_openUrl;
+  QString m_fileManagerBus;
   std::unique_ptr<MediaFilePlayer> m_player;
   MediaFileList m_loaded;
   MediaFileList m_shown;
