@@ -17,8 +17,8 @@
 #include <optional>
 
 #include "FixtureServers.h"
+#include "VirtualDisplay.h"
 #include "ProgramProcess.h"
-#include "platform/UserRegistry.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -26,15 +26,7 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QThread::msleep(200);
-  }
-  return true;
-}
+using qvtest::waitUntil;
 
 // An X window dump (xwd's format, ZPixmap, 24 or 32 bits per pixel) as an RGB image; null for
 // anything else.
@@ -136,25 +128,11 @@ protected:
       program.kill();
       program.waitForFinished(5000);
     }
-    if (xvfb.state() != QProcess::NotRunning) {
-      xvfb.terminate();
-      if (!xvfb.waitForFinished(5000)) xvfb.kill();
-    }
   }
 
   void startDisplay() {
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
-    ASSERT_TRUE(xvfb.waitForStarted(10000));
-    QByteArray number;
-    ASSERT_TRUE(waitFor([&] {
-      xvfb.waitForReadyRead(100);
-      number += xvfb.readAllStandardOutput();
-      return number.contains('\n');
-    }, 15000)) << "Xvfb gave no display number";
-    display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    ASSERT_TRUE(screen.start(kWidth, kHeight)) << screen.errorText().toStdString();
+    display = screen.name();
   }
 
   void startProgram() {
@@ -167,19 +145,9 @@ protected:
     const QString cams = tmp.filePath(QStringLiteral("yard.cams"));
     ASSERT_TRUE(qvtest::writeCamerasFile(cams, {camera}));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), tmp.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("QV_SCREENSHOT_AFTER_MS"), QStringLiteral("300,") + shotPath());
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcessEnvironment env;
+    ASSERT_TRUE(qvtest::prepareWindowedProgram(tmp.path(), display, kWidth, kHeight, 300, shotPath(), &env));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));  // no file manager is asked for anything
-    // The window fills the virtual screen at its top-left corner (no window manager runs).
-    qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toUtf8());
-    qv::UserRegistry registry(QStringLiteral("Quorvex"));
-    ASSERT_TRUE(registry.open());
-    ASSERT_TRUE(registry.writeWindowPosition({0, 0, kWidth, kHeight, false}));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(qvtest::binaryDir() + QStringLiteral("/quorvex"), {cams});
@@ -224,7 +192,7 @@ protected:
   }
 
   QTemporaryDir tmp;
-  QProcess xvfb;
+  qvtest::VirtualDisplay screen;
   QString display;
   qvtest::MjpegServer server;
   QProcess program;
@@ -256,7 +224,7 @@ TEST_F(PlayerFromLog, ClickOnTheRecordingLinkPlaysItInThePlayer) {
   startProgram();
 
   // The schedule starts monitoring and the moving box raises the alarm: an alert recording.
-  ASSERT_TRUE(waitFor([&] { return !videos().isEmpty(); }, 40000)) << output().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return !videos().isEmpty(); }, 40000)) << output().toStdString();
   QThread::sleep(3);
   // A still scene: the recording ends after its two seconds of continuation.
   ASSERT_TRUE(server.control(QStringLiteral("scene=static")));
@@ -267,7 +235,7 @@ TEST_F(PlayerFromLog, ClickOnTheRecordingLinkPlaysItInThePlayer) {
   // The recording is complete once its file stops growing.
   qint64 lastSize = -1;
   int still = 0;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitUntil([&] {
     const qint64 size = QFileInfo(recording).size();
     still = size == lastSize && size > 0 ? still + 1 : 0;
     lastSize = size;
@@ -280,7 +248,7 @@ TEST_F(PlayerFromLog, ClickOnTheRecordingLinkPlaysItInThePlayer) {
   std::optional<QPoint> link;
   for (int attempt = 0; attempt < 4 && first.isNull(); ++attempt) {
     QImage shot;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
       shot = QImage(shotPath()).convertToFormat(QImage::Format_RGB32);
       if (shot.isNull()) return false;
       link = findLink(shot);
@@ -293,7 +261,7 @@ TEST_F(PlayerFromLog, ClickOnTheRecordingLinkPlaysItInThePlayer) {
     QThread::msleep(300);
     run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}, &ok);
     ASSERT_TRUE(ok);
-    waitFor([&] { first = playerWindow(); return !first.isNull(); }, 5000);
+    waitUntil([&] { first = playerWindow(); return !first.isNull(); }, 5000);
   }
   ASSERT_FALSE(first.isNull()) << "the player did not open (clicked at " << link->x() << "," << link->y() << ")\n"
                                << output().toStdString();
@@ -305,7 +273,7 @@ TEST_F(PlayerFromLog, ClickOnTheRecordingLinkPlaysItInThePlayer) {
     return QRect(int(w.width() * 0.45), int(w.height() * 0.15), int(w.width() * 0.5), int(w.height() * 0.6));
   };
   AreaChange change;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitUntil([&] {
     QThread::msleep(600);
     second = playerWindow();
     if (second.isNull() || second.size() != first.size()) return false;

@@ -16,9 +16,9 @@
 #include <functional>
 
 #include "FixtureServers.h"
+#include "VirtualDisplay.h"
 #include "ScreenCells.h"
 #include "core/CamerasFile.h"
-#include "platform/UserRegistry.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -26,15 +26,7 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QThread::msleep(200);
-  }
-  return true;
-}
+using qvtest::waitUntil;
 
 class WindowedProgram : public ::testing::Test {
 protected:
@@ -61,26 +53,11 @@ protected:
       program.kill();
       program.waitForFinished(5000);
     }
-    if (xvfb.state() != QProcess::NotRunning) {
-      xvfb.terminate();
-      if (!xvfb.waitForFinished(5000)) xvfb.kill();
-    }
   }
 
   void startDisplay() {
-    // Xvfb picks a free display number and writes it to the given descriptor (stdout).
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
-                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(xvfb.waitForStarted(10000));
-    QByteArray number;
-    ASSERT_TRUE(waitUntil([&] {
-      xvfb.waitForReadyRead(100);
-      number += xvfb.readAllStandardOutput();
-      return number.contains('\n');
-    }, 15000)) << "Xvfb gave no display number";
-    display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    ASSERT_TRUE(screen.start(kWidth, kHeight)) << screen.errorText().toStdString();
+    display = screen.name();
   }
 
   QString dataDir() const { return tmp.filePath(QStringLiteral("data/Quorvex")); }
@@ -115,18 +92,8 @@ protected:
   }
 
   void startProgram() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), tmp.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("QV_SCREENSHOT_AFTER_MS"), QStringLiteral("500,") + shotPath());
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    // The window fills the virtual screen at its top-left corner (no window manager runs).
-    qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toUtf8());
-    qv::UserRegistry registry(QStringLiteral("Quorvex"));
-    ASSERT_TRUE(registry.open());
-    ASSERT_TRUE(registry.writeWindowPosition({0, 0, kWidth, kHeight, false}));
+    QProcessEnvironment env;
+    ASSERT_TRUE(qvtest::prepareWindowedProgram(tmp.path(), display, kWidth, kHeight, 500, shotPath(), &env));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(qvtest::binaryDir() + QStringLiteral("/quorvex"), {});
@@ -182,7 +149,7 @@ protected:
   }
 
   QTemporaryDir tmp;
-  QProcess xvfb;
+  qvtest::VirtualDisplay screen;
   QString display;
   std::array<qvtest::MjpegServer, 4> servers;
   QProcess program;
