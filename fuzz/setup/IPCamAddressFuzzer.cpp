@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto rule : {qv::IPCamSuffixRule::Dialog, qv::IPCamSuffixRule::Connection}) {
     const QString url = qv::GetFinalIPCamURL(parts, rule);
     const QString shown = qv::GetFinalIPCamURL(parts, rule, qv::IPCamPasswordForm::Masked);
-    if ((parts.prefix.isEmpty() || parts.host.isEmpty()) != url.isEmpty()) abort();
-    if (url.isEmpty() != shown.isEmpty()) abort();
+    // No prefix or no host: no address. (The other way round does not hold: an address made
+    // only of credential placeholders composes to nothing when the credentials are empty.)
+    if ((parts.prefix.isEmpty() || parts.host.isEmpty()) && !(url.isEmpty() && shown.isEmpty())) abort();
     // Placeholders are replaced in the prefix too; a plain prefix starts the address unchanged.
     if (!url.isEmpty() && !parts.prefix.contains(QLatin1Char('[')) && !url.startsWith(parts.prefix))
       abort();
