@@ -3,37 +3,20 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
-#include "core/CameraList.h"
+#include "MadeUpRecordings.h"
 #include "media/MediaLibrary.h"
 
 namespace {
 
 constexpr int kFiles = 20000;
 
-struct Fixture {
-  QTemporaryDir dir;
-  qv::CameraList cameras;
-  Fixture() {
-    const QDateTime base(QDate(2024, 3, 1), QTime(0, 0));
-    for (const char* title : {"Garage", "Porch"}) {
-      qv::TCamera& c = cameras.append();
-      c.CustomTitle = QString::fromLatin1(title);
-      c.recording_OutputFolderForVideosAndSnapshots = dir.path();
-    }
-    for (int i = 0; i < kFiles; ++i) {
-      const QString name = QStringLiteral("%1_%2_%3.%4")
-                               .arg(i % 2 ? "Garage" : "Porch", i % 3 ? "alert" : "rec")
-                               .arg(i, 6, 10, QLatin1Char('0'))
-                               .arg(i % 4 ? "jpg" : "avi");
-      QFile f(dir.filePath(name));
-      if (!f.open(QIODevice::WriteOnly)) continue;
-      // Reversed and in blocks of ten equal times: the sort has work to do.
-      f.setFileTime(base.addSecs(qint64(kFiles - i) / 10 * 120), QFileDevice::FileModificationTime);
-    }
-  }
+// Reversed and in blocks of ten equal times: the sort has work to do.
+struct Fixture : qvbench::MadeUpRecordings {
+  Fixture()
+      : MadeUpRecordings(kFiles, [](int i) {
+          return QDateTime(QDate(2024, 3, 1), QTime(0, 0)).addSecs(qint64(kFiles - i) / 10 * 120);
+        }) {}
 };
 
 void LoadFilterSort(benchmark::State& state) {

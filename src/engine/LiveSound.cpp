@@ -54,8 +54,6 @@ private:
 
 }  // namespace
 
-void LiveSound::ConverterDeleter::operator()(SwrContext* c) const { swr_free(&c); }
-
 std::unique_ptr<SoundOutputDevice> makeSpeakerOutput() { return std::make_unique<SpeakerOutput>(); }
 
 LiveSound::LiveSound(SoundOutputFactory factory) : factory_(std::move(factory)) {}

@@ -10,6 +10,7 @@
 //   sides never touch the converter at the same time.
 // - The ring is the only shared state; a full ring drops new sound instead of waiting, so the
 //   frame thread is never held up by the output.
+#include "engine/FfmpegHandles.h"
 #include "engine/MediaSinks.h"
 
 #include <QIODevice>
@@ -17,8 +18,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-struct SwrContext;
 
 namespace qv {
 
@@ -73,10 +72,7 @@ private:
   int outRate_ = 0;
   int outChannels_ = 0;
   // Frame thread only.
-  struct ConverterDeleter {
-    void operator()(SwrContext* c) const;
-  };
-  std::unique_ptr<SwrContext, ConverterDeleter> converter_;
+  ff::Resampler converter_;
   int inChannels_ = 0;
   int inRate_ = 0;
   std::vector<qint16> converted_;
