@@ -16,13 +16,14 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavdevice-dev libavutil-dev libswscale-dev libswresample-dev
   libavfilter-dev libturbojpeg0-dev libv4l-dev ffmpeg
   # network and formats
-  libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libminiupnpc-dev libpugixml-dev zlib1g-dev
+  libcurl4-openssl-dev libssl-dev libmicrohttpd-dev libgnutls28-dev libminiupnpc-dev libpugixml-dev
+  zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-pil python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-rtsp gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   python3-aiosmtpd microsocks openssl xvfb xauth iproute2 wrk time dbus
-  chromium xdotool x11-apps
+  chromium xdotool x11-apps gnutls-bin libnss3-tools
 )
 
 missing=()

@@ -1,21 +1,39 @@
-// Prepares a data folder for run_load.sh: settings with web access on <port> and an
-// administrator, and a camera file with one camera on the fixture's MJPEG stream.
+// Prepares a data folder for run_load.sh and run_abuse.sh: settings with web access on <port>
+// and an administrator, and a camera file with one camera on the fixture's MJPEG stream; with
+// --https, the per-user configuration below <config home> turns HTTPS on.
 // Usage: qv_web_bench_setup <data dir> <cams file> <web port> <stream port> <output dir>
+//        [--https <config home>]
 #include "core/CamerasFile.h"
 #include "core/SettingsStore.h"
+#include "core/startup/Branding.h"
+#include "platform/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <cstdio>
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList a = app.arguments();
-  if (a.size() != 6) {
-    std::fprintf(stderr, "usage: %s <data dir> <cams file> <web port> <stream port> <output dir>\n",
+  const bool https = a.size() == 8 && a[6] == QStringLiteral("--https");
+  if (a.size() != 6 && !https) {
+    std::fprintf(stderr,
+                 "usage: %s <data dir> <cams file> <web port> <stream port> <output dir> "
+                 "[--https <config home>]\n",
                  argv[0]);
     return 2;
+  }
+  if (https) {
+    const QString dir = a[7] + QStringLiteral("/Tandrel");
+    QDir().mkpath(dir);
+    QSettings user(dir + u'/' + qv::titleFileName(qv::branding().applicationTitle) +
+                       QStringLiteral(".conf"),
+                   QSettings::IniFormat);
+    user.setValue(QStringLiteral("WebAccess_Https"), true);
+    user.sync();
+    if (user.status() != QSettings::NoError) return 1;
   }
   qv::TGlobalSettings s = qv::defaultGlobalSettings(0);
   s.WebAccess_AllowAccessFromLAN = true;

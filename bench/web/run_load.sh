@@ -3,7 +3,8 @@
 # (640x480, 15 fps), first SECONDS_RUN seconds without web clients, then the same time with
 # CLIENTS concurrent wrk connections fetching /frame.jpg. Reports wrk's requests/s, latency
 # percentiles and errors, and the camera's received frame rate in both phases (read from the
-# program's QUORVEX_FRAME_RATE_LOG). Not part of ctest.
+# program's QUORVEX_FRAME_RATE_LOG). HTTPS=1 turns the site's HTTPS on (its self-signed
+# certificate). Not part of ctest.
 # Usage: bench/web/run_load.sh [build-dir] [seconds] [clients]
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -40,18 +41,21 @@ PIDS+=($!)
 STREAM_PORT=$(wait_port "$WORK/fixture.out")
 WEB_PORT=$(free_port)
 mkdir -p "$WORK/data/Quorvex" "$WORK/out"
-"$SETUP" "$WORK/data/Quorvex" "$WORK/bench.cams" "$WEB_PORT" "$STREAM_PORT" "$WORK/out"
+"$SETUP" "$WORK/data/Quorvex" "$WORK/bench.cams" "$WEB_PORT" "$STREAM_PORT" "$WORK/out" \
+  ${HTTPS:+--https "$WORK/config"}
+SCHEME=http
+[ "${HTTPS:-}" = 1 ] && SCHEME=https
 
 RATES="$WORK/rates.log"
 XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" QT_QPA_PLATFORM=offscreen \
   QUORVEX_FRAME_RATE_LOG="$RATES" "$PROGRAM" "$WORK/bench.cams" --headless > "$WORK/program.out" 2>&1 &
 PIDS+=($!)
-BASE="http://127.0.0.1:$WEB_PORT"
-for _ in $(seq 1 150); do curl -fs "$BASE/test" >/dev/null 2>&1 && break; sleep 0.2; done
-curl -fs "$BASE/test" >/dev/null || { echo "program did not answer: $(cat "$WORK/program.out")" >&2; exit 1; }
+BASE="$SCHEME://127.0.0.1:$WEB_PORT"
+for _ in $(seq 1 150); do curl -kfs "$BASE/test" >/dev/null 2>&1 && break; sleep 0.2; done
+curl -kfs "$BASE/test" >/dev/null || { echo "program did not answer: $(cat "$WORK/program.out")" >&2; exit 1; }
 AUTH="Authorization: Basic $(printf 'admin:benchpw' | base64)"
-curl -s -o /dev/null -H "$AUTH" "$BASE/camera?id=0"   # the challenge every start begins with
-code=$(curl -s -o /dev/null -w '%{http_code}' -H "$AUTH" "$BASE/camera?id=0")
+curl -ks -o /dev/null -H "$AUTH" "$BASE/camera?id=0"   # the challenge every start begins with
+code=$(curl -ks -o /dev/null -w '%{http_code}' -H "$AUTH" "$BASE/camera?id=0")
 [ "$code" = 200 ] || { echo "login failed: $code" >&2; exit 1; }
 # Let the camera connect and settle.
 sleep 5
@@ -63,7 +67,7 @@ measure_rate() {  # seconds -> frames per second over the window
   awk -v a="$a" -v b="$b" -v s="$1" 'BEGIN { printf "%.2f", (b - a) / s }'
 }
 
-echo "== camera 640x480 ${FPS} fps MJPEG; ${SECONDS_RUN} s per phase; $CLIENTS clients"
+echo "== camera 640x480 ${FPS} fps MJPEG; ${SECONDS_RUN} s per phase; $CLIENTS clients; $SCHEME"
 BASE_RATE=$(measure_rate "$SECONDS_RUN")
 echo "camera frame rate without web clients: $BASE_RATE fps"
 

@@ -2,6 +2,7 @@
 // without a window; plus a few one-off jobs (--dump-settings, --dump-cameras, --analyze-motion).
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
@@ -24,7 +25,15 @@
 #include "core/startup/Prompt.h"
 #include "mainwindow/TMainForm.h"
 #include "ui/GuiPrompt.h"
+#include "ui/cameradialog/CameraDialogFlow.h"
+#include "program/routing/WebRouting.h"
+#include "program/routing/WebRoutingWiring.h"
+#include "program/web/WebAccessService.h"
 #include "program/web/WebAccessWiring.h"
+#include "engine/recording/VideoQuality.h"
+#include "platform/Relaunch.h"
+#include "platform/UserRegistry.h"
+#include "core/startup/Branding.h"
 #include "motion/AnalyzeMotion.h"
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
@@ -38,6 +47,10 @@ QStringList argumentsOf(int argc, char** argv) {
   return args;
 }
 
+// Set by the language restart: the new instance is started by main() once this one has let
+// go of the web port, the webcams and its files, i.e. after everything of the run is gone.
+bool g_relaunchAtExit = false;
+
 qv::ProgramOptions optionsFrom(const qv::CommandLine& cl) {
   qv::ProgramOptions o;
   o.firstArgument = cl.cameraFile;
@@ -46,6 +59,26 @@ qv::ProgramOptions optionsFrom(const qv::CommandLine& cl) {
   o.executablePath = QCoreApplication::applicationFilePath();
   o.startMonitoringDelay_sec = cl.startMonitoringDelay_sec;
   return o;
+}
+
+// "host:port" of QUORVEX_ONVIF_PROBE_TARGET and QUORVEX_SSDP_TARGET: where the camera dialog's
+// device search sends its probes instead of the multicast groups (test runs keep them on
+// loopback). Anything unreadable leaves the default.
+bool readTarget(const char* variable, QString& host, quint16& port) {
+  const QString value = qEnvironmentVariable(variable).trimmed();
+  const qsizetype colon = value.lastIndexOf(u':');
+  if (colon <= 0) return false;
+  bool ok = false;
+  const uint number = value.mid(colon + 1).toUInt(&ok);
+  if (!ok || number == 0 || number > 65535) return false;
+  host = value.left(colon);
+  port = quint16(number);
+  return true;
+}
+
+void searchTargetsFromEnvironment(qv::OnvifSearchOptions& onvif, qv::SsdpSearchOptions& ssdp) {
+  readTarget("QUORVEX_ONVIF_PROBE_TARGET", onvif.targetAddress, onvif.targetPort);
+  readTarget("QUORVEX_SSDP_TARGET", ssdp.targetAddress, ssdp.targetPort);
 }
 
 qv::ProgramParts partsWith(qv::CameraUi& ui, qv::Prompt& prompt, const qv::Clock& clock,
@@ -71,9 +104,11 @@ int runHeadless(int argc, char** argv, const qv::CommandLine& cl) {
   qv::HeadlessCameraUi ui;
   qv::AlertsWiring alerts;  // outlives the core, whose shutdown stops its service
   qv::WebAccessWiring web;  // the same for the web server
+  qv::WebRoutingWiring routing(web.service());  // after the web server: stopped before it
   qv::ProgramCore core(partsWith(ui, prompt, clock, timers));
   alerts.installInto(core);
   web.installInto(core);
+  routing.installInto(core);
   auto endProgram = [&] {
     core.shutdown();
     app.quit();
@@ -81,6 +116,7 @@ int runHeadless(int argc, char** argv, const qv::CommandLine& cl) {
   qv::setRestartHandler([&] { QMetaObject::invokeMethod(&app, endProgram, Qt::QueuedConnection); });
   qv::SignalShutdown signalGuard(endProgram);
   if (core.startUp(optionsFrom(cl)) != qv::ProgramCore::StartResult::Ready) return 1;
+  qv::loadRecordingVideoQuality(qv::UserRegistry(qv::branding().applicationTitle));
   // Without a window there is no way to add a camera here: say how to bring some.
   if (core.cameras().isEmpty())
     qv::logLine(qv::tr(QStringLiteral(
@@ -115,10 +151,21 @@ int runWindowed(int argc, char** argv, const qv::CommandLine& cl) {
   } promptReset;
   qv::AlertsWiring alerts;  // outlives the core, whose shutdown stops its service
   qv::WebAccessWiring web;  // the same for the web server
+  qv::WebRoutingWiring routing(web.service());  // after the web server: stopped before it
   qv::ProgramCore core(partsWith(window, window.prompt(), clock, timers));
   window.attachCore(core);
+  window.setRelauncher([] {
+    if (!QFileInfo(qv::executablePath()).isExecutable()) return false;
+    g_relaunchAtExit = true;
+    return true;
+  });
+  window.setWebParts([&web]() -> qv::WebAccessService* { return &web.service(); },
+                     [&routing]() -> qv::WebRouting* { return routing.routing(); });
   alerts.installInto(core);
+  window.cameraDialog()->setSends(&alerts.sends());
+  window.cameraDialog()->setSearchOptions(searchTargetsFromEnvironment);
   web.installInto(core);
+  routing.installInto(core);
   auto endProgram = [&] {
     // "Exit" and the tray's "Close" skip the shutdown steps; the cameras' engines still close
     // their files when the core frees them on the way out.
@@ -171,5 +218,9 @@ int main(int argc, char** argv) {
     QTextStream err(stderr);
     return qv::runAnalyzeMotion(QStringList{cl.analyzeMotionFile} + cl.analyzeMotionArguments, out, err);
   }
-  return cl.headless ? runHeadless(argc, argv, cl) : runWindowed(argc, argv, cl);
+  if (cl.headless) return runHeadless(argc, argv, cl);
+  const int rc = runWindowed(argc, argv, cl);
+  if (g_relaunchAtExit && !qv::startNewInstance(qv::originalArguments()))
+    std::fprintf(stderr, "Could not start the program again; please start it yourself.\n");
+  return rc;
 }

@@ -42,6 +42,7 @@
 #include "platform/Relaunch.h"
 #include "platform/UserRegistry.h"
 #include "setup/discovery/CameraIpRefresh.h"
+#include "ui/cameradialog/CameraDialogFlow.h"
 #include "ui/eventlog/EventLogWidget.h"
 #include "ui/grid/CameraView.h"
 #include "ui/grid/LayoutMenu.h"
@@ -184,6 +185,7 @@ void TMainForm::attachCore(ProgramCore& core) {
                  [this] { EscapeReleased(); },
              });
   m_logBridge = std::make_unique<LogBridge>(*m_log);
+  m_cameraDialog = std::make_unique<CameraDialogFlow>(core, *m_selection, *m_prompt, this);
   // A camera whose engine runs keeps its address; one that could not connect takes the address
   // its device now answers from, at its next connection.
   m_ipRefresh = std::make_unique<CameraIpRefresh>(core.cameras(), [](const TCamera& camera) {
@@ -199,6 +201,7 @@ void TMainForm::attachCore(ProgramCore& core) {
 
 void TMainForm::detachCore() {
   m_keys.reset();
+  m_cameraDialog.reset();
   m_ipRefresh.reset();
   for (CameraView* view : m_grid->views()) {
     if (view->isFullScreenDisplay()) view->leaveFullScreen();
@@ -260,8 +263,8 @@ void TMainForm::applyStartup(bool startHidden) {
 QAction* TMainForm::makeAction(const char* name, const std::function<void()>& handler) {
   auto* a = new QAction(this);
   a->setObjectName(QString::fromLatin1(name));
-  connect(a, &QAction::triggered, this, [this, handler] {
-    if (!busy()) handler();
+  connect(a, &QAction::triggered, this, [this, a, handler] {
+    if (!busy() && commandAllowed(a)) handler();
   });
   return a;
 }
@@ -277,15 +280,15 @@ void TMainForm::notAvailable(const QString& what) {
 
 void TMainForm::buildActions() {
   // File
-  makeAction("actNewCamera", [this] { notAvailable(qv::tr(QStringLiteral("Add Camera"))); });
+  makeAction("actNewCamera", [this] { m_cameraDialog->addCamera(); });
   makeAction("actImport", [this] { importCameras(); });
   makeAction("actExport", [this] { exportCameras(); });
-  makeAction("actSwitchUser", [this] { notAvailable(qv::tr(QStringLiteral("Switch User"))); });
+  makeAction("actSwitchUser", [this] { SwitchAccount(); });
   QAction* exitAction = makeAction("actExit", [this] { Exit(); });
   exitAction->setIcon(pictureFor(ToolbarIcon::Exit));
   // Edit
   makeAction("actRemove", [this] { RemoveSelected(); });
-  makeAction("actEdit", [this] { notAvailable(qv::tr(QStringLiteral("Edit Selected"))); });
+  makeAction("actEdit", [this] { m_cameraDialog->editSelected(); });
   makeAction("actRefresh", [this] { Reconnect(); });
   makeAction("actConnect", [this] { ConnectOrDisconnect(); });
   makeAction("actSound", [this] { SwitchSound(); });
@@ -336,7 +339,7 @@ void TMainForm::buildActions() {
   makeAction("actExpandToAllMonitors", [this] { ExpandToAllMonitors(); });
   QAction* toTray = makeAction("actMinimizeToTray", [this] { MinimizeToTray(); });
   toTray->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-  makeAction("actGeneralSettings", [this] { notAvailable(qv::tr(QStringLiteral("General Settings"))); });
+  makeAction("actGeneralSettings", [this] { openGeneralSettings(false); });
   // Help
   makeAction("actHomePage", [this] { openUrl(branding().homePageCommandUrl()); });
   makeAction("actManual", [this] { openUrl(branding().manualUrl()); });
@@ -347,9 +350,9 @@ void TMainForm::buildActions() {
   makeAction("actCheckForUpdate", [this] { notAvailable(qv::tr(QStringLiteral("Check for Update"))); });
   makeAction("actAbout", [this] { ShowAbout(); });
   // Toolbar
-  makeAction("tbAddCamera", [this] { notAvailable(qv::tr(QStringLiteral("Add Camera"))); });
+  makeAction("tbAddCamera", [this] { m_cameraDialog->addCamera(); });
   makeAction("tbRemove", [this] { RemoveSelected(); });
-  makeAction("tbEdit", [this] { notAvailable(qv::tr(QStringLiteral("Edit Selected"))); });
+  makeAction("tbEdit", [this] { m_cameraDialog->editSelected(); });
   makeAction("tbMonitoring", [this] {
     if (m_core && m_selection->forCommand()) m_core->commands().toggleMonitoringSelected();
   });
@@ -361,7 +364,7 @@ void TMainForm::buildActions() {
   makeAction("tbLayout", [this] { stepLayout(); });
   makeAction("tbWebAccess", [this] { openWebAccess(); });
   makeAction("tbMediaPlayer", [this] { ShowPlayer(QString()); });
-  makeAction("tbGeneralSettings", [this] { notAvailable(qv::tr(QStringLiteral("General Settings"))); });
+  makeAction("tbGeneralSettings", [this] { openGeneralSettings(false); });
   makeAction("tbManual", [this] { openUrl(branding().manualUrl()); });
 }
 
@@ -605,6 +608,7 @@ void TMainForm::buildLanguageMenu() {
 }
 
 void TMainForm::UpdateControlsAccordingToUserAccount(bool administrator) {
+  m_isAdminSession = administrator;
   for (const char* name : {"tbAddCamera", "tbRemove", "tbEdit", "tbMonitoring", "tbRecord",
                            "tbWebAccess", "tbGeneralSettings", "actNewCamera", "actHomePage",
                            "actSupport"})
@@ -646,6 +650,7 @@ void TMainForm::onViewDragStarted(CameraView* view) {
 }
 
 void TMainForm::onViewContextMenu(CameraView*, QPoint globalPos) {
+  if (!m_isAdminSession) return;  // its commands are the administrator's
   // The right button leaves the selection alone: the commands act on the selected camera.
   std::unique_ptr<QMenu> menu = makeCameraContextMenu();
   menu->exec(globalPos);
@@ -974,20 +979,6 @@ void TMainForm::ShowPlayer(const QString& filename) {
   m_playerForm->ShowPlayer(filename);
 }
 
-void TMainForm::openWebAccess() {
-  if (!m_core) return;
-  const TGlobalSettings& s = m_core->settings();
-  if (s.WebAccess_AllowAccessFromLAN || s.WebAccess_AllowAccessFromWeb) {
-    // The external address needs the routing check, which this version does not run yet.
-    openUrl(QStringLiteral("http://127.0.0.1:%1/").arg(s.WebAccess_Port));
-    return;
-  }
-  if (m_prompt->askYesNo(qv::tr(QStringLiteral("Cannot connect because the server is not started. "
-                                               "Would you like to open the Web Access settings to start it?")),
-                         false))
-    notAvailable(qv::tr(QStringLiteral("General Settings")));
-}
-
 void TMainForm::importCameras() {
   if (!m_core || !m_core->cameraStore()) return;
   const QString path = QFileDialog::getOpenFileName(
@@ -1028,13 +1019,10 @@ void TMainForm::showEvent(QShowEvent* event) {
   refreshCameraAddresses();
   if (!m_firstShowDone) {
     m_firstShowDone = true;
-    // A first start without cameras opens the add-camera wizard for the administrator; after
-    // the window is up, so the box has its parent.
-    if (m_core->cameras().isEmpty() &&
-        UserRegistry(branding().applicationTitle).isAdministrator())
-      QTimer::singleShot(0, this, [this] {
-        if (isVisible() && !busy()) notAvailable(qv::tr(QStringLiteral("Add Camera")));
-      });
+    // The first-start wizard, after the window is up so that the dialog has its parent.
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible() && !busy()) m_cameraDialog->openFirstStartWizard();
+    });
   }
 }
 

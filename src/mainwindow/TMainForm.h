@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace qv {
 
+class CameraDialogFlow;
 class CameraIpRefresh;
 class CameraRuntime;
 class CameraSelection;
@@ -34,6 +35,8 @@ class PtzPad;
 class TAdvancedGridPanel;
 class TPlayerForm;
 class TrayController;
+class WebAccessService;
+class WebRouting;
 
 class TMainForm : public QMainWindow, public CameraUi {
   Q_OBJECT
@@ -87,7 +90,17 @@ public:
   // Null until the player was first opened.
   TPlayerForm* playerForm() const;
   void ChooseFirstCamera();
+  // Shows or hides the administrator-only controls and takes `administrator` as the role of
+  // this session: a standard user's refused commands do nothing, however they are reached.
   void UpdateControlsAccordingToUserAccount(bool administrator);
+  bool isAdminSession() const { return m_isAdminSession; }
+  // "Switch User": the login dialog, the role kept for the next start, the controls.
+  void SwitchAccount();
+  // The General settings dialog, on its first page or on "Web Access".
+  void openGeneralSettings(bool webAccessPage);
+  // The web server and its routing, asked for at every use (the routing exists once the
+  // services have started).
+  void setWebParts(std::function<WebAccessService*()> web, std::function<WebRouting*()> routing);
   // The camera context menu: a copy of the "Edit" menu with every item shown.
   std::unique_ptr<QMenu> makeCameraContextMenu() const;
 
@@ -114,6 +127,8 @@ public:
   // The address refresh of saved UPnP cameras, started at every showing of the window; null
   // without a core.
   CameraIpRefresh* ipRefresh() const { return m_ipRefresh.get(); }
+  // The camera dialog's flows; null without a core.
+  CameraDialogFlow* cameraDialog() const { return m_cameraDialog.get(); }
   // Gives the core the grid as shown, so the camera file stores it.
   void syncGridToCore();
   void markCamerasChanged();
@@ -147,6 +162,7 @@ private:
   void buildLanguageMenu();
   void updateMonitorMenu();
   QAction* makeAction(const char* name, const std::function<void()>& handler);
+  bool commandAllowed(const QAction* action) const;
   void notAvailable(const QString& what);
   void gridSelectionChanged();
   void onViewDragStarted(CameraView* view);
@@ -174,7 +190,10 @@ private:
   std::unique_ptr<MainKeyFilter> m_keys;
   std::unique_ptr<LogBridge> m_logBridge;
   std::unique_ptr<CameraIpRefresh> m_ipRefresh;
+  std::unique_ptr<CameraDialogFlow> m_cameraDialog;
   std::function<bool()> m_relaunch;
+  std::function<WebAccessService*()> m_webService;
+  std::function<WebRouting*()> m_webRouting;
 
   TAdvancedGridPanel* m_grid = nullptr;
   QPointer<TPlayerForm> m_playerForm;
@@ -201,6 +220,7 @@ private:
 
   CameraGridLayout m_appliedCoreGrid;
   bool m_quitAtOnce = false;
+  bool m_isAdminSession = true;
   bool m_firstShowDone = false;
   bool m_onlyCameras = false;
   bool m_changingFrame = false;

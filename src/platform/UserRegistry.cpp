@@ -20,6 +20,7 @@ const QString kTop = QStringLiteral("formpos_top");
 const QString kWidth = QStringLiteral("formpos_width");
 const QString kHeight = QStringLiteral("formpos_height");
 const QString kMaximized = QStringLiteral("formpos_maximized");
+const QString kVideoQuality = QStringLiteral("mpeg4_quantiser");
 
 bool readInt(const QSettings& settings, const QString& key, int& out) {
   if (!settings.contains(key)) return false;
@@ -65,6 +66,20 @@ bool UserRegistry::isAdministrator() const {
 bool UserRegistry::writeIsAdministrator(bool administrator) {
   QSettings settings(m_path, QSettings::IniFormat);
   settings.setValue(kIsAdmin, administrator);
+  settings.sync();
+  return settings.status() == QSettings::NoError;
+}
+
+int UserRegistry::videoQuality(int fallback, int min, int max) const {
+  const QSettings settings(m_path, QSettings::IniFormat);
+  int value = 0;
+  if (!readInt(settings, kVideoQuality, value) || value < min || value > max) return fallback;
+  return value;
+}
+
+bool UserRegistry::writeVideoQuality(int quantiser) {
+  QSettings settings(m_path, QSettings::IniFormat);
+  settings.setValue(kVideoQuality, quantiser);
   settings.sync();
   return settings.status() == QSettings::NoError;
 }

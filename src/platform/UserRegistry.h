@@ -30,6 +30,11 @@ public:
   bool isAdministrator() const;
   bool writeIsAdministrator(bool administrator);
 
+  // "mpeg4_quantiser": the recordings' MPEG-4 quantiser; `fallback` when absent or not a
+  // number in `min`..`max`.
+  int videoQuality(int fallback, int min, int max) const;
+  bool writeVideoQuality(int quantiser);
+
   // Fills the fields that are present and valid; returns whether formpos_left was.
   bool readWindowPosition(WindowPosition& position) const;
   bool writeWindowPosition(const WindowPosition& position);

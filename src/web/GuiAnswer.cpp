@@ -32,4 +32,13 @@ WebReply answerOnGuiThread(GuiHandOff& handOff, std::function<WebReply()> work,
   return busy ? busyReply() : closingReply();
 }
 
+void answerOnGuiThread(GuiHandOff& handOff, std::function<WebReply()> work,
+                       std::chrono::milliseconds timeout, std::function<void(WebReply)> respond) {
+  handOff.post(std::move(work), timeout,
+               [respond = std::move(respond)](std::optional<WebReply> reply, bool busy) {
+                 if (reply) respond(std::move(*reply));
+                 else respond(busy ? busyReply() : closingReply());
+               });
+}
+
 }  // namespace qv

@@ -1,6 +1,8 @@
 // In Debian's headless Chromium: log in to the running program's site, watch the live picture
 // refresh (also after refused loads), and switch monitoring with the page's link.
 // Usage: node live_page.mjs <port> <user> <password>
+// QV_SCHEME=https: over TLS; the browser must trust the site's certificate on its own (its NSS
+// database under $HOME), no certificate errors are ignored.
 import { chromium } from "playwright-core";
 
 const [port, username, password] = process.argv.slice(2);
@@ -8,7 +10,8 @@ if (!port || !username || !password) {
   console.error("usage: node live_page.mjs <port> <user> <password>");
   process.exit(2);
 }
-const base = `http://127.0.0.1:${port}`;
+const scheme = process.env.QV_SCHEME || "http";
+const base = `${scheme}://127.0.0.1:${port}`;
 
 function check(condition, message) {
   if (!condition) throw new Error(message);
@@ -31,6 +34,11 @@ try {
   // "/" leads to the first camera's page; the login is asked for and given.
   const response = await page.goto(base + "/", { waitUntil: "load" });
   check(response && response.status() === 200, `page status ${response && response.status()}`);
+  if (scheme === "https") {
+    const tls = await response.securityDetails();
+    check(tls && String(tls.protocol).startsWith("TLS"), `no TLS: ${tls && tls.protocol}`);
+    console.log(`${tls.protocol}, certificate issued by ${tls.issuer}`);
+  }
   check(page.url() === base + "/camera?id=0", `landed on ${page.url()}`);
   check((await page.title()) === "Web Access", `title ${await page.title()}`);
   const monitoring = page.locator("#monitoring");

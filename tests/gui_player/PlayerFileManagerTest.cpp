@@ -13,8 +13,10 @@
 #include <QThread>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 #include "gui_player/PlayerFormSupport.h"
+#include "ui/player/FileManagerReveal.h"
 #include "ui/player/TPlayerForm.h"
 
 using namespace playerform;
@@ -32,11 +34,16 @@ public:
     QString startupId;
   };
   QList<Call> calls;
+  QList<Call> folderCalls;
   bool refuse = false;
 
 public slots:
   void ShowItems(const QStringList& uris, const QString& startupId) {
     calls.append({uris, startupId});
+    if (refuse) sendErrorReply(QDBusError::Failed, QStringLiteral("cannot show that"));
+  }
+  void ShowFolders(const QStringList& uris, const QString& startupId) {
+    folderCalls.append({uris, startupId});
     if (refuse) sendErrorReply(QDBusError::Failed, QStringLiteral("cannot show that"));
   }
 };
@@ -199,6 +206,36 @@ TEST_F(PlayerFileManagerTest, WithoutAWillingFileManagerTheFolderOpens) {
     EXPECT_EQ(opened.first(), QUrl::fromLocalFile(folder));
     EXPECT_EQ(fake.calls.size(), c.fileManager ? 1 : 0);
   }
+}
+
+// The camera dialog's "Open folder": the folder itself goes to ShowFolders (not ShowItems, which
+// would open its parent); the answer tells the caller whether to fall back.
+TEST_F(PlayerFileManagerTest, AFolderIsShownWithShowFolders) {
+  if (!startBus()) {
+    GTEST_SKIP() << "dbus-daemon is needed (scripts/install-deps.sh)";
+  }
+  registerFileManager();
+  ASSERT_TRUE(QDBusConnection::connectToBus(address, kClient).isConnected());
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refused" : "taken");
+    fake.refuse = refuse;
+    fake.folderCalls.clear();
+    QObject context;
+    std::optional<bool> answer;
+    qv::showFolderInFileManager(folder, kClient, &context, [&](bool ok) { answer = ok; });
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }, 10000)) << "no answer";
+    EXPECT_EQ(*answer, !refuse);
+    ASSERT_EQ(fake.folderCalls.size(), 1);
+    EXPECT_TRUE(fake.calls.isEmpty());
+    EXPECT_EQ(QUrl(fake.folderCalls.first().uris.value(0)).toLocalFile(), folder);
+  }
+  // No bus at all: answered at once with false.
+  QObject context;
+  std::optional<bool> answer;
+  qv::showFolderInFileManager(folder, QStringLiteral("qv-player-fm-nowhere"), &context,
+                              [&](bool ok) { answer = ok; });
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_FALSE(*answer);
 }
 
 }  // namespace

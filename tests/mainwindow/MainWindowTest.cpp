@@ -576,9 +576,8 @@ TEST(ShowMessages, TogglesThePanelAndWritesTheSetting) {
 TEST(CameraContextMenu, CopiesTheEditMenuWithTheHiddenItemsShownAndWorking) {
   MainWindowHarness h(1, 1, 1);
   ASSERT_TRUE(h.started);
-  // A standard user has no Edit menu; the copy is made all the same.
-  h.window->UpdateControlsAccordingToUserAccount(false);
-  EXPECT_FALSE(h.window->editMenu()->menuAction()->isVisible());
+  // The three monitoring items are hidden in the Edit menu; the copy shows them.
+  h.window->UpdateControlsAccordingToUserAccount(true);
   std::unique_ptr<QMenu> copy = h.window->makeCameraContextMenu();
   QStringList captions;
   int separators = 0;
@@ -600,6 +599,15 @@ TEST(CameraContextMenu, CopiesTheEditMenuWithTheHiddenItemsShownAndWorking) {
   for (QAction* a : copy->actions())
     if (a->text().startsWith(QStringLiteral("Start Monitoring (Selected)"))) a->trigger();
   EXPECT_TRUE(h.runtime(0).MonitoringStarter.Enabled());
+
+  // A standard user has no Edit menu and its commands are refused, even from a copy made
+  // before the switch.
+  h.window->UpdateControlsAccordingToUserAccount(false);
+  EXPECT_FALSE(h.window->editMenu()->menuAction()->isVisible());
+  h.runtime(0).MonitoringStarter.setEnabled(false);
+  for (QAction* a : copy->actions())
+    if (a->text().startsWith(QStringLiteral("Start Monitoring (Selected)"))) a->trigger();
+  EXPECT_FALSE(h.runtime(0).MonitoringStarter.Enabled());
 }
 
 // --- layouts and translation -----------------------------------------------------------------

@@ -1,7 +1,9 @@
 // The real `quorvex --headless` with web access on: login and the forced challenge, log-off,
-// watch-only accounts, the commands, the pages, and /frame.jpg following the camera.
+// watch-only accounts, the commands, the pages, /frame.jpg following the camera, and HTTPS.
 #include "WebProgramFixture.h"
 #include "core/startup/Branding.h"
+#include "TestCa.h"
+#include "web/WebCertificate.h"
 
 namespace {
 
@@ -127,6 +129,64 @@ TEST_F(WebHeadless, NoCamerasPage) {
   EXPECT_EQ(get("/monitoring").status, 404);
   // Before any frame: the placeholder picture.
   EXPECT_EQ(frame().size(), QSize(238, 94));
+  endProgram();
+}
+
+// HTTPS on without a certificate of one's own: one is made at the first start, kept private
+// beside the settings, its fingerprint logged, and reused at the next start; plain HTTP gets
+// no answer.
+TEST_F(WebHeadless, HttpsWithTheCertificateMadeAtFirstStart) {
+  writeSettings({});
+  enableHttps();
+  const QString dataDir = program.dataDirectory();
+  const QString certPath = dataDir + u'/' + QString::fromLatin1(qv::kSelfSignedCertificateFile);
+  const QString keyPath = dataDir + u'/' + QString::fromLatin1(qv::kSelfSignedKeyFile);
+  caFile = certPath.toStdString();  // the browser trusts exactly this certificate
+  const QString cams = camerasFile();
+  startProgram({cams});
+
+  const QString fingerprint = qvtest::derFingerprint(qvtest::readFile(certPath));
+  ASSERT_FALSE(fingerprint.isEmpty());
+  EXPECT_EQ(qvtest::fileMode(certPath), mode_t(0600));
+  EXPECT_EQ(qvtest::fileMode(keyPath), mode_t(0600));
+  EXPECT_EQ(output().count(fingerprint), 1) << output().toStdString();
+  EXPECT_TRUE(output().contains(QStringLiteral("A self-signed certificate was made for web access"))) << output().toStdString();
+
+  Answer a = get("/test", nullptr);
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(QString::fromStdString(a.body), qv::branding().applicationTitle);
+  EXPECT_EQ(get("/camera?id=0").status, 401);  // the challenge every start begins with
+  EXPECT_EQ(get("/camera?id=0").status, 200);
+  EXPECT_EQ(frame().isNull(), false);
+  qvtest::HttpOptions quick;
+  quick.timeout_ms = 5000;
+  const auto plain = qvtest::httpRequest("http://127.0.0.1:" + std::to_string(port) + "/test", quick);
+  EXPECT_EQ(plain.status, -1);
+  endProgram();
+
+  const QByteArray key = qvtest::readFile(keyPath);
+  startProgram({cams});
+  EXPECT_EQ(qvtest::readFile(keyPath), key);
+  EXPECT_EQ(get("/test", nullptr).status, 200);
+  EXPECT_EQ(output().count(QStringLiteral("A self-signed certificate was made")), 1);
+  EXPECT_TRUE(output().contains(
+      QStringLiteral("The SHA-256 fingerprint of the web access certificate is ") + fingerprint))
+      << output().toStdString();
+  endProgram();
+}
+
+// A certificate of one's own that cannot be used: the server stays off and says why, rather
+// than serving something else.
+TEST_F(WebHeadless, HttpsWithAnUnusableCertificateDoesNotStart) {
+  writeSettings({});
+  const QString cert = tmp.filePath(QStringLiteral("mine.pem"));
+  ASSERT_TRUE(qvtest::writeFile(cert, "not a certificate"));
+  enableHttps(cert, cert);
+  ASSERT_TRUE(program.start({camerasFile(), QStringLiteral("--headless")}));
+  ASSERT_TRUE(program.waitForOutput(QStringLiteral("ERROR: The web server could not start on port"), 1, 30000))
+      << output().toStdString();
+  EXPECT_EQ(get("/test", nullptr).status, -1);
+  EXPECT_FALSE(QFile::exists(program.dataDirectory() + u'/' + QString::fromLatin1(qv::kSelfSignedKeyFile)));
   endProgram();
 }
 

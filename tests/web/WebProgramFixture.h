@@ -13,7 +13,12 @@
 #include <QImage>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <httplib.h>
+
+#include "HttpTestClient.h"
+#include "core/startup/Branding.h"
+#include "platform/AppPaths.h"
+
+#include <QSettings>
 
 namespace qvtest {
 
@@ -56,6 +61,23 @@ protected:
     ASSERT_TRUE(store.writeSettings(s));
   }
 
+  // HTTPS on in the per-user configuration, with the user's own certificate when named.
+  void enableHttps(const QString& certificateFile = {}, const QString& keyFile = {}) {
+    const QString dir = tmp.filePath(QStringLiteral("config/Tandrel"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QSettings user(dir + u'/' + qv::titleFileName(qv::branding().applicationTitle) +
+                       QStringLiteral(".conf"),
+                   QSettings::IniFormat);
+    user.setValue(QStringLiteral("WebAccess_Https"), true);
+    if (!certificateFile.isEmpty()) {
+      user.setValue(QStringLiteral("WebAccess_CertificateFile"), certificateFile);
+      user.setValue(QStringLiteral("WebAccess_KeyFile"), keyFile);
+    }
+    user.sync();
+    ASSERT_EQ(user.status(), QSettings::NoError);
+    scheme = "https";
+  }
+
   QString camerasFile() {
     qv::CameraRecord rec = fixtureStreamCamera(out, server.port());
     rec.settings.recording_RecordVideo = false;
@@ -72,19 +94,17 @@ protected:
   }
 
   Answer get(const std::string& target, const char* login = "admin:adminpw") {
-    httplib::Client c("127.0.0.1", port);
-    c.set_connection_timeout(2, 0);
-    c.set_read_timeout(10, 0);
-    httplib::Headers headers;
-    if (login) headers.emplace("Authorization", "Basic " + QByteArray(login).toBase64().toStdString());
+    HttpOptions o;
+    o.caFile = caFile;
+    if (login) o.headers.push_back(basicAuth(login));
+    const HttpAnswer r = httpRequest(scheme + "://127.0.0.1:" + std::to_string(port) + target, o);
     Answer a;
-    auto r = c.Get(target.c_str(), headers);
-    if (!r) return a;
-    a.status = r->status;
-    a.body = r->body;
-    a.realm = r->get_header_value("WWW-Authenticate");
-    a.type = r->get_header_value("Content-Type");
-    a.location = r->get_header_value("Location");
+    if (r.status < 0) return a;
+    a.status = r.status;
+    a.body = r.body;
+    a.realm = r.header("WWW-Authenticate");
+    a.type = r.header("Content-Type");
+    a.location = r.header("Location");
     return a;
   }
 
@@ -102,6 +122,8 @@ protected:
   ProgramProcess program{tmp.path()};
   QString out;
   int port = 0;
+  std::string scheme = "http";
+  std::string caFile;  // https: the CA the requests trust
 };
 
 }  // namespace qvtest

@@ -1,6 +1,7 @@
-// The HTTP side in process on 127.0.0.1: replies reach the wire with their headers, work is
-// handed to the GUI thread, a closing program answers waiting requests instead of hanging, and
-// slow or oversized requests cannot hold a thread.
+// The HTTP side in process on loopback: replies reach the wire with their headers, work is
+// handed to the GUI thread while the connection holds no thread, a closing program answers
+// waiting requests instead of hanging, and slow, flooding or oversized clients cannot keep
+// others from being served.
 #include "web/GuiAnswer.h"
 #include "web/GuiHandOff.h"
 #include "web/WebHttpServer.h"
@@ -13,11 +14,24 @@
 #include <QThread>
 #include <atomic>
 #include <future>
-#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "HttpTestClient.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using qvtest::httpRequest;
+using qvtest::HttpOptions;
+
+std::string url(int port, const std::string& target) {
+  return "http://127.0.0.1:" + std::to_string(port) + target;
+}
 
 // Runs `client` on a thread while this (GUI) thread keeps processing events.
 template <class T>
@@ -72,20 +86,19 @@ TEST(WebServer, RepliesReachTheWireFromTheGuiThread) {
     std::string realm, location, body, type;
   };
   const Seen seen = whileProcessingEvents<Seen>([port] {
-    httplib::Client c("127.0.0.1", port);
     Seen s{};
-    auto a = c.Get("/challenge");
-    s.status[0] = a ? a->status : -1;
-    if (a) s.realm = a->get_header_value("WWW-Authenticate");
-    auto b = c.Get("/go");
-    s.status[1] = b ? b->status : -1;
-    if (b) s.location = b->get_header_value("Location");
-    auto d = c.Get("/camera?id=%31&x", {{"Authorization", "Basic abc"}});
-    s.status[2] = d ? d->status : -1;
-    if (d) {
-      s.body = d->body;
-      s.type = d->get_header_value("Content-Type");
-    }
+    const auto a = httpRequest(url(port, "/challenge"));
+    s.status[0] = a.status;
+    s.realm = a.header("WWW-Authenticate");
+    const auto b = httpRequest(url(port, "/go"));
+    s.status[1] = b.status;
+    s.location = b.header("Location");
+    HttpOptions o;
+    o.headers = {"Authorization: Basic abc"};
+    const auto d = httpRequest(url(port, "/camera?id=%31&x"), o);
+    s.status[2] = d.status;
+    s.body = d.body;
+    s.type = d.header("Content-Type");
     return s;
   });
   EXPECT_EQ(seen.status[0], 401);
@@ -113,10 +126,9 @@ TEST(WebServer, ClosingAnswersAWaitingRequestAndStopReturns) {
   const int port = server.port();
   // The GUI thread is busy (it processes no events) while the request arrives.
   std::future<int> client = std::async(std::launch::async, [port] {
-    httplib::Client c("127.0.0.1", port);
-    c.set_read_timeout(20, 0);
-    auto r = c.Get("/frame.jpg");
-    return r ? r->status : -1;
+    HttpOptions o;
+    o.timeout_ms = 20000;
+    return httpRequest(url(port, "/frame.jpg"), o).status;
   });
   QElapsedTimer t;
   t.start();
@@ -153,6 +165,50 @@ TEST(WebServer, HandOffTimeoutDropsTheWork) {
   EXPECT_FALSE(handOff.call([] { return qv::WebReply{}; }, 5s));
 }
 
+// The same without a waiting thread: a GUI thread that does not get to the work in time gives
+// "busy" and the work is dropped; close() answers what is still posted or delayed at once, as
+// "closed"; later posts are refused at once.
+TEST(WebServer, PostedWorkTimesOutOrIsClosed) {
+  using Outcome = std::pair<bool, bool>;  // an answer came, busy
+  qv::GuiHandOff handOff;
+  std::atomic<bool> ran{false};
+  std::promise<Outcome> late;
+  handOff.post([&] { ran = true; return qv::WebReply{}; }, 200ms,
+               [&](std::optional<qv::WebReply> r, bool busy) { late.set_value({r.has_value(), busy}); });
+  auto lateAnswer = late.get_future();
+  ASSERT_EQ(lateAnswer.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(lateAnswer.get(), Outcome(false, true));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ran);
+
+  std::promise<bool> shortDelay;
+  handOff.after(50ms, [&](bool open) { shortDelay.set_value(open); });
+  auto shortDone = shortDelay.get_future();
+  ASSERT_EQ(shortDone.wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(shortDone.get());
+
+  std::promise<bool> longDelay;
+  std::promise<Outcome> waiting;
+  handOff.after(60s, [&](bool open) { longDelay.set_value(open); });
+  handOff.post([&] { ran = true; return qv::WebReply{}; }, 60s,
+               [&](std::optional<qv::WebReply> r, bool busy) { waiting.set_value({r.has_value(), busy}); });
+  handOff.close();
+  auto longDone = longDelay.get_future();
+  auto waitingDone = waiting.get_future();
+  ASSERT_EQ(longDone.wait_for(0ms), std::future_status::ready) << "answered by close() itself";
+  EXPECT_FALSE(longDone.get());
+  ASSERT_EQ(waitingDone.wait_for(0ms), std::future_status::ready);
+  EXPECT_EQ(waitingDone.get(), Outcome(false, false));
+  std::promise<Outcome> refused;
+  handOff.post([&] { ran = true; return qv::WebReply{}; }, 60s,
+               [&](std::optional<qv::WebReply> r, bool busy) { refused.set_value({r.has_value(), busy}); });
+  auto refusedDone = refused.get_future();
+  ASSERT_EQ(refusedDone.wait_for(0ms), std::future_status::ready);
+  EXPECT_EQ(refusedDone.get(), Outcome(false, false));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ran);
+}
+
 TEST(WebServer, FailingWorkAnswersWithItsErrorText) {
   qv::GuiHandOff handOff;
   const std::optional<qv::WebReply> reply = whileProcessingEvents<std::optional<qv::WebReply>>([&] {
@@ -183,13 +239,11 @@ TEST(WebServer, BusyGuiThreadIsToldApartFromClosing) {
     std::string retryAfter, body;
   };
   auto get = [port] {
-    httplib::Client c("127.0.0.1", port);
+    const auto r = httpRequest(url(port, "/frame.jpg"));
     Answer a;
-    if (auto r = c.Get("/frame.jpg")) {
-      a.status = r->status;
-      a.retryAfter = r->get_header_value("Retry-After");
-      a.body = r->body;
-    }
+    a.status = r.status;
+    a.retryAfter = r.header("Retry-After");
+    a.body = r.body;
     return a;
   };
 
@@ -226,8 +280,7 @@ TEST(WebServer, SlowAndOversizedRequestsAreCut) {
   ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), 0));
   const quint16 port = quint16(server.port());
 
-  // A client that starts a request and stalls is answered with an error after the read
-  // time-out, and the connection ends once the keep-alive wait is over.
+  // A client that starts a request and stalls is cut at the idle time-out, never handled.
   QTcpSocket slow;
   slow.connectToHost(QStringLiteral("127.0.0.1"), port);
   ASSERT_TRUE(slow.waitForConnected(3000));
@@ -235,32 +288,31 @@ TEST(WebServer, SlowAndOversizedRequestsAreCut) {
   slow.flush();
   QElapsedTimer t;
   t.start();
-  ASSERT_TRUE(slow.waitForReadyRead((qv::WebHttpServer::kReadTimeout_s + 3) * 1000));
-  EXPECT_TRUE(slow.readAll().startsWith("HTTP/1.1 400"));
-  EXPECT_GE(t.elapsed(), (qv::WebHttpServer::kReadTimeout_s - 1) * 1000);
-  const bool closed = slow.state() == QAbstractSocket::UnconnectedState ||
-                      slow.waitForDisconnected((qv::WebHttpServer::kKeepAliveTimeout_s + 3) * 1000);
+  const bool closed = slow.waitForDisconnected((qv::WebHttpServer::kIdleTimeout_s + 3) * 1000) ||
+                      slow.state() == QAbstractSocket::UnconnectedState;
   EXPECT_TRUE(closed);
+  EXPECT_GE(t.elapsed(), (qv::WebHttpServer::kIdleTimeout_s - 1) * 1000);
   EXPECT_EQ(handled, 0);
 
-  httplib::Client c("127.0.0.1", port);
   // A huge header, a huge target, a body beyond the limit: refused, never handled.
-  auto bigHeader = c.Get("/x", {{"X-Fill", std::string(64 * 1024, 'a')}});
-  EXPECT_TRUE(!bigHeader || bigHeader->status >= 400);
-  auto bigTarget = c.Get(("/x?" + std::string(64 * 1024, 'b')).c_str());
-  EXPECT_TRUE(!bigTarget || bigTarget->status >= 400);
+  HttpOptions bigHeader;
+  bigHeader.headers = {"X-Fill: " + std::string(64 * 1024, 'a')};
+  const auto h = httpRequest(url(port, "/x"), bigHeader);
+  EXPECT_TRUE(h.status < 0 || h.status >= 400) << h.status;
+  const auto target = httpRequest(url(port, "/x?" + std::string(64 * 1024, 'b')));
+  EXPECT_TRUE(target.status < 0 || target.status >= 400) << target.status;
   // The site serves GET only, so any POST is refused; what tells the size limit apart is its
   // own status, 413, while a body just under the limit gets the route's 404.
-  auto bigBody = c.Post("/x", std::string(1024 * 1024, 'c'), "text/plain");
-  ASSERT_TRUE(bigBody);
-  EXPECT_EQ(bigBody->status, 413);
-  auto underLimit = c.Post("/x", std::string(qv::WebHttpServer::kMaxPayload - 1, 'c'), "text/plain");
-  ASSERT_TRUE(underLimit);
-  EXPECT_EQ(underLimit->status, 404);
+  HttpOptions post;
+  post.method = "POST";
+  post.body = std::string(1024 * 1024, 'c');
+  EXPECT_EQ(httpRequest(url(port, "/x"), post).status, 413);
+  post.body = std::string(qv::WebHttpServer::kMaxPayload - 1, 'c');
+  EXPECT_EQ(httpRequest(url(port, "/x"), post).status, 404);
   EXPECT_EQ(handled, 0);
-  auto fine = c.Get("/x");
-  ASSERT_TRUE(fine);
-  EXPECT_EQ(fine->status, 200);
+  const auto fine = httpRequest(url(port, "/x"));
+  EXPECT_EQ(fine.status, 200);
+  EXPECT_EQ(fine.body, "ok");
   EXPECT_EQ(handled, 1);
 }
 
@@ -275,6 +327,205 @@ TEST(WebServer, BusyPortIsReported) {
   const int old = first.port();
   ASSERT_TRUE(first.start(QStringLiteral("127.0.0.1"), 0));
   EXPECT_TRUE(second.start(QStringLiteral("127.0.0.1"), old));
+}
+
+// A raw connection from `source` (a loopback address), for clients that misbehave.
+int connectFrom(const char* source, int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &local.sin_addr);
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_port = htons(quint16(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the server has closed `fd` (an answer to a half request would also count as data;
+// none is expected).
+bool closedByServer(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  char c;
+  const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+  return n <= 0;
+}
+
+int countClosed(const std::vector<int>& fds) {
+  int n = 0;
+  for (int fd : fds) n += closedByServer(fd) ? 1 : 0;
+  return n;
+}
+
+qv::WebReply frameReply() {
+  qv::WebReply r;
+  r.contentType = "image/jpeg";
+  r.body = "frame";
+  return r;
+}
+
+// Many more requests than server threads wait on a GUI thread that does not turn: none holds a
+// thread, so a request the server answers itself still goes through; when the GUI thread turns,
+// every waiting request is answered.
+TEST(WebServer, WaitingRequestsHoldNoThread) {
+  qv::GuiHandOff handOff;
+  std::atomic<int> ranOffGui{0};
+  qv::WebHttpServer server([&](const qv::WebRequest& request, qv::WebHttpServer::Respond respond) {
+    if (request.path == "/test") {
+      qv::WebReply r;
+      r.contentType = "text/html";
+      r.body = "Quorvex";
+      respond(r);
+      return;
+    }
+    qv::answerOnGuiThread(
+        handOff,
+        [&] {
+          if (QThread::currentThread() != QCoreApplication::instance()->thread()) ++ranOffGui;
+          return frameReply();
+        },
+        60s, std::move(respond));
+  });
+  ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), 0));
+  const int port = server.port();
+  const int waiting = 3 * qv::WebHttpServer::kThreads;
+  std::vector<std::future<qvtest::HttpAnswer>> clients;
+  for (int i = 0; i < waiting; ++i)
+    clients.push_back(std::async(std::launch::async, [port] {
+      HttpOptions o;
+      o.timeout_ms = 30000;
+      return httpRequest(url(port, "/frame.jpg"), o);
+    }));
+  QElapsedTimer t;
+  t.start();
+  while (server.waitingRequests() < waiting && t.elapsed() < 15000) QThread::msleep(10);
+  ASSERT_EQ(server.waitingRequests(), waiting);
+
+  HttpOptions quick;
+  quick.timeout_ms = 5000;
+  const auto test = httpRequest(url(port, "/test"), quick);
+  EXPECT_EQ(test.status, 200) << test.error;
+  EXPECT_EQ(test.body, "Quorvex");
+  EXPECT_EQ(server.waitingRequests(), waiting) << "nobody was answered while the GUI thread stood";
+
+  t.restart();
+  auto allReady = [&] {
+    for (auto& c : clients)
+      if (c.wait_for(0ms) != std::future_status::ready) return false;
+    return true;
+  };
+  while (!allReady() && t.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  for (auto& c : clients) {
+    ASSERT_EQ(c.wait_for(0ms), std::future_status::ready);
+    const auto a = c.get();
+    EXPECT_EQ(a.status, 200) << a.error;
+    EXPECT_EQ(a.body, "frame");
+    EXPECT_EQ(a.header("Content-Type"), "image/jpeg");
+  }
+  EXPECT_EQ(ranOffGui, 0);
+  EXPECT_EQ(server.waitingRequests(), 0);
+}
+
+// Shutdown with requests waiting on the GUI thread: each is answered "closing", stop() returns,
+// and work not run yet never runs. The hand-off closing first is the program's order; the
+// server stopping alone must answer them too (a suspended connection must not outlive it).
+TEST(WebServer, ShutdownAnswersSuspendedRequests) {
+  for (const bool handOffClosesFirst : {true, false}) {
+    SCOPED_TRACE(handOffClosesFirst ? "hand-off closes first" : "server stops alone");
+    qv::GuiHandOff handOff;
+    std::atomic<bool> ran{false};
+    qv::WebHttpServer server([&](const qv::WebRequest&, qv::WebHttpServer::Respond respond) {
+      qv::answerOnGuiThread(handOff, [&] { ran = true; return frameReply(); }, 60s,
+                            std::move(respond));
+    });
+    server.setClosingReply(qv::closingReply());
+    ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), 0));
+    const int port = server.port();
+    std::vector<std::future<qvtest::HttpAnswer>> clients;
+    for (int i = 0; i < 5; ++i)
+      clients.push_back(std::async(std::launch::async, [port] {
+        HttpOptions o;
+        o.timeout_ms = 20000;
+        return httpRequest(url(port, "/frame.jpg"), o);
+      }));
+    QElapsedTimer t;
+    t.start();
+    while (server.waitingRequests() < 5 && t.elapsed() < 10000) QThread::msleep(5);
+    ASSERT_EQ(server.waitingRequests(), 5);
+    if (handOffClosesFirst) handOff.close();
+    server.stop();
+    EXPECT_FALSE(server.isRunning());
+    for (auto& c : clients) {
+      ASSERT_EQ(c.wait_for(5s), std::future_status::ready);
+      const auto a = c.get();
+      EXPECT_EQ(a.status, 503) << a.error;
+      EXPECT_EQ(a.body, "The program is closing.");
+    }
+    // Work still queued: never run after a close; run but answered nowhere (and harmlessly)
+    // after a bare stop.
+    QCoreApplication::processEvents();
+    if (handOffClosesFirst) {
+      EXPECT_FALSE(ran);
+    }
+  }
+}
+
+// One address opening far more connections than the per-address limit, each trickling a
+// request in: the excess is refused at once, the rest are cut at the idle time-out, and a
+// client from another address is served all the while.
+TEST(WebServer, FloodFromOneAddressLeavesOthersServed) {
+  std::atomic<int> handled{0};
+  qv::WebHttpServer server([&](const qv::WebRequest&) {
+    ++handled;
+    return frameReply();
+  });
+  ASSERT_TRUE(server.start(QStringLiteral("0.0.0.0"), 0));
+  const int port = server.port();
+  const int excess = 40;
+  const int count = int(qv::WebHttpServer::kMaxConnectionsPerAddress) + excess;
+  std::vector<int> flood;
+  for (int i = 0; i < count; ++i) {
+    const int fd = connectFrom("127.0.0.1", port);
+    ASSERT_GE(fd, 0);
+    flood.push_back(fd);
+    ASSERT_EQ(::send(fd, "GET /frame.jpg HTTP/1.1\r\nHost: x\r\nX-Fill: ", 41, MSG_NOSIGNAL), 41);
+  }
+  QElapsedTimer t;
+  t.start();
+  // Before any time-out could be the reason.
+  while (countClosed(flood) < excess && t.elapsed() < (qv::WebHttpServer::kIdleTimeout_s - 1) * 1000)
+    QThread::msleep(20);
+  EXPECT_GE(countClosed(flood), excess);
+
+  // Meanwhile the page and ten pictures for someone else.
+  for (int i = 0; i < 11; ++i) {
+    HttpOptions o;
+    o.sourceAddress = "127.0.0.2";
+    o.timeout_ms = 5000;
+    const auto a = httpRequest(url(port, i == 0 ? "/camera?id=0" : "/frame.jpg"), o);
+    EXPECT_EQ(a.status, 200) << i << " " << a.error;
+  }
+
+  // The trickle is slower than the idle time-out: every connection is cut.
+  t.restart();
+  while (countClosed(flood) < count && t.elapsed() < (qv::WebHttpServer::kIdleTimeout_s + 5) * 1000) {
+    QThread::msleep(qv::WebHttpServer::kIdleTimeout_s * 1000 / 2 + 200);
+    for (int fd : flood) ::send(fd, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    QThread::msleep(qv::WebHttpServer::kIdleTimeout_s * 1000 / 2 + 200);
+  }
+  EXPECT_EQ(countClosed(flood), count);
+  for (int fd : flood) ::close(fd);
+  EXPECT_EQ(handled, 11) << "no trickled request reached the site";
+  // The address is welcome again.
+  EXPECT_EQ(httpRequest(url(port, "/frame.jpg")).status, 200);
 }
 
 }  // namespace

@@ -321,7 +321,8 @@ bool CameraRuntime::resolveSourceAgain() {
 
 void CameraRuntime::TimerReconnectOnTimer() {
   runMarked(TimerReconnect, closing(), [this] {
-    if (!m_engine) return;
+    // The dialog stopped the engine on purpose; it reconnects the camera itself when done.
+    if (!m_engine || m_editing) return;
     // An attempt under way ends either in a start (which ends this timer) or in another loss;
     // starting over would cut short a camera that is slow to answer.
     if (m_engine->CurrentState() == CameraEngine::State::Connecting) return;
@@ -609,8 +610,9 @@ void CameraRuntime::stopManualRecording() {
 
 void CameraRuntime::MonitoringTriggerOnTimer() {
   runMarked(MonitoringAndRecordingTriggerTimer, closing(), [this] {
-    // A camera that is not delivering pictures does not follow its schedule until it does.
-    if (!m_engine || !m_engine->isPreviewing()) return;
+    // A camera that is not delivering pictures does not follow its schedule until it does;
+    // one being edited neither: the change is applied on the first tick after the dialog.
+    if (!m_engine || !m_engine->isPreviewing() || m_editing) return;
     TCamera& c = m_camera;
     const bool m = MonitoringScheduledNow();
     if (m != c.IsMonitoringScheduledNow) {

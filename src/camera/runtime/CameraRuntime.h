@@ -115,6 +115,11 @@ public:
 
   bool isSelected() const;
 
+  // While the camera dialog edits this camera its timers, schedules, SMS and web commands leave
+  // it alone, so that nothing half-edited is connected or switched under the user's hands.
+  void setEditing(bool on) { m_editing = on; }
+  bool isEditing() const { return m_editing; }
+
 private:
   RecordingRequest recordingRequest(const QString& kind) const;
   void startRecordingWith(const RecordingRequest& request);
@@ -138,6 +143,7 @@ private:
   // The recording lost with the connection was an alert recording still counting its
   // continuation: it counts on once the resumed recording really runs.
   bool m_resumeAlertCountdown = false;
+  bool m_editing = false;
 };
 
 // GrabberCreate(ACol, ARow): the camera's runtime parts, its view in the grid cell, then

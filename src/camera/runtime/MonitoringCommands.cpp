@@ -26,7 +26,9 @@ CameraRuntime* MonitoringCommands::selectedCamera() {
       return nullptr;
     }
   }
-  return CameraRuntime::of(list.at(s.SelCamIndex));
+  CameraRuntime* cam = CameraRuntime::of(list.at(s.SelCamIndex));
+  // The camera dialog has this camera; it restarts it with the new settings when it closes.
+  return cam && cam->isEditing() ? nullptr : cam;
 }
 
 void MonitoringCommands::startMonitoringSelected(int delay_sec) {
@@ -45,7 +47,7 @@ void MonitoringCommands::startMonitoringAll(int delay_sec) {
   m_ctx.state->StopCurrentSoundAlarm_Time = m_ctx.clock->now();
   for (const auto& camera : *m_ctx.cameras) {
     CameraRuntime* cam = CameraRuntime::of(*camera);
-    if (!cam) continue;
+    if (!cam || cam->isEditing()) continue;
     cam->armMonitoringStart(delay_sec);
     if (delay_sec > kAnnouncedDelay_sec && cam->Grabber())
       cam->Grabber()->setImageOverlayVisible(slot::ImageTimer, true);
@@ -72,7 +74,7 @@ void MonitoringCommands::stopMonitoringAll() {
   m_ctx.state->StopCurrentSoundAlarm_Time = m_ctx.clock->now();
   for (const auto& camera : *m_ctx.cameras) {
     CameraRuntime* cam = CameraRuntime::of(*camera);
-    if (!cam) continue;
+    if (!cam || cam->isEditing()) continue;
     if (cam->MotionDetectorEnabled()) cam->SwitchMotionDetector(false);
     cam->MonitoringStarter.setEnabled(false);
     cam->UpdateDetectionButtonAndPostMessage(false);

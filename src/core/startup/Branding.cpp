@@ -39,7 +39,25 @@ QString Branding::manualUrl() const {
   return homePageUrl + QStringLiteral("/go") + QStringLiteral("/manual/");
 }
 
-QString Branding::helpPageUrl(const QString& pageKey) const { return manualUrl() + pageKey; }
+namespace {
+QString fromEnvironment(const char* name, const QString& fallback) {
+  const QString value = qEnvironmentVariable(name).trimmed();
+  return value.isEmpty() ? fallback : value;
+}
+}  // namespace
+
+QString Branding::helpPageUrl(const QString& pageKey) const {
+  return fromEnvironment("QV_HELP_URL", manualUrl()) + pageKey;
+}
+
+QString Branding::whatIsMyIpUrl() const {
+  return fromEnvironment("QV_WHATISMYIP_URL", externalAddressServiceUrl);
+}
+
+QString Branding::internetCheckUrl() const {
+  return fromEnvironment("QV_INTERNET_CHECK_URL",
+                         homePageUrl + QStringLiteral("/go/licenses/test.htm"));
+}
 
 QString Branding::homePageCommandUrl() const {
   return fromBrandingFile && !fullPublisherUrl.isEmpty() ? fullPublisherUrl : homePageUrl;

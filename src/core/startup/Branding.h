@@ -14,9 +14,19 @@ struct Branding {
   QString supportEmail;
   QString updateUrl;  // empty: no update check
   bool fromBrandingFile = false;
+  // The plain-text what-is-my-IP service of the web routing.
+  QString externalAddressServiceUrl = QStringLiteral("https://api.ipify.org");
+
+  // The service addresses below can each be pointed elsewhere from the environment
+  // (QV_WHATISMYIP_URL, QV_INTERNET_CHECK_URL, QV_HELP_URL), so that tests keep them on the
+  // loopback and a site without the publisher's server can use its own.
+  QString whatIsMyIpUrl() const;
+  // The Internet check: the publisher's site followed by "/go/licenses/test.htm".
+  QString internetCheckUrl() const;
 
   QString manualUrl() const;
-  // A help page: the manual address followed by the page's key, e.g. "?webaccess.html".
+  // A help page: the manual address (or QV_HELP_URL) followed by the page's key, e.g.
+  // "?webaccess.html".
   QString helpPageUrl(const QString& pageKey) const;
   // What the Home Page command opens: the full publisher address of a branding file when it
   // gave one, otherwise the home page.

@@ -270,6 +270,9 @@ bool AviFileWriter::writeVideo(const QImage& input, qint64 time100ns) {
   sws_scale(d->sws, src, srcStride, 0, frame->height(), dst, dstStride);
 
   d->picture->pts = pts;
+  // With a fixed quantiser the MPEG-4 encoder takes it from each picture; global_quality alone
+  // leaves every file at the finest quantiser.
+  d->picture->quality = d->enc->global_quality;
   r = avcodec_send_frame(d->enc.get(), d->picture.get());
   if (r < 0) return d->fail(QStringLiteral("Video encoder failed"), r);
   d->lastPts = pts;

@@ -19,6 +19,7 @@
 #include "engine/recording/AviFileWriter.h"
 #include "engine/recording/RecordingFile.h"
 #include "engine/recording/SequentialFileNames.h"
+#include "engine/recording/VideoQuality.h"
 #include "platform/Log.h"
 
 namespace qv {
@@ -181,7 +182,8 @@ struct AviRecorder::Impl {
     format.height = frame.height();
     format.frameRate = active.frameRate > 0 ? active.frameRate : measuredFrameRate();
     format.compress = active.compress;
-    format.videoQuality = active.videoQuality;
+    format.videoQuality =
+        active.videoQuality > 0 ? active.videoQuality : recordingVideoQuality();
     if (active.recordSound) {
       std::lock_guard lock(mutex);
       format.audioChannels = audioChannels;

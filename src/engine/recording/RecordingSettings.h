@@ -12,7 +12,9 @@ struct RecordingSettings {
   qint64 splitIntervalMs = 0;  // a new file every VideoSplit_min x 60 s of video; 0 = never
   bool compress = true;        // CompressionMode: MPEG-4 Part 2 ("XVID") on the fly, else raw
   bool recordSound = false;    // store the source's sound (PCM) when it has some
-  int videoQuality = 5;        // MPEG-4 quantiser, 2 (best, largest) to 31
+  // MPEG-4 quantiser, 2 (best, largest) to 31; 0 = the program's configured quality
+  // (recordingVideoQuality()) at the moment the file opens.
+  int videoQuality = 0;
   int frameRate = 0;           // frames per second of the file; 0 = measured from the source
   int queueFrames = 45;        // published frames waiting for the encoder before some are dropped
 };

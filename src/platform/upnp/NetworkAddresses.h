@@ -2,6 +2,7 @@
 // The machine's addresses as the web routing needs them: the local IPv4 address, and the public
 // one as a plain-text "what is my IP" service answers it. The service's address is a setting.
 #include <QString>
+#include <atomic>
 
 namespace qv {
 
@@ -13,7 +14,9 @@ QString localIPv4Address();
 
 // One GET of `serviceUrl`; the trimmed answer when it is an IP address, empty on any failure
 // (including an answer that is not an address).
-QString fetchExternalIPAddress(const QString& serviceUrl, int timeoutMs = 10000);
+// `cancel`, when given and set, ends the request early (empty answer).
+QString fetchExternalIPAddress(const QString& serviceUrl, int timeoutMs = 10000,
+                               const std::atomic<bool>* cancel = nullptr);
 
 struct RoutingAddresses {
   QString LocalIPAddress;

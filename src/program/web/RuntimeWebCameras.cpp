@@ -16,6 +16,12 @@ CameraRuntime* runtimeAt(ProgramCore& program, int index) {
   return list.isValidIndex(index) ? CameraRuntime::of(list.at(index)) : nullptr;
 }
 
+// A camera the web site may switch or move: not one the camera dialog is editing.
+CameraRuntime* commandableAt(ProgramCore& program, int index) {
+  CameraRuntime* cam = runtimeAt(program, index);
+  return cam && !cam->isEditing() ? cam : nullptr;
+}
+
 TVideoGrabber* videoEngine(CameraRuntime* cam) {
   auto* engine = cam ? dynamic_cast<TAdvancedVideoGrabber*>(cam->Grabber()) : nullptr;
   return engine ? &engine->videoGrabber() : nullptr;
@@ -41,7 +47,7 @@ bool RuntimeWebCameras::recording(int index) const {
 }
 
 void RuntimeWebCameras::toggleMonitoring(int index) {
-  CameraRuntime* cam = runtimeAt(m_program, index);
+  CameraRuntime* cam = commandableAt(m_program, index);
   if (!cam) return;
   const TDateTime now = m_program.context().clock->now();
   cam->MonitoringStarter.setEnabled(false);
@@ -55,7 +61,7 @@ void RuntimeWebCameras::toggleMonitoring(int index) {
 }
 
 void RuntimeWebCameras::toggleRecording(int index) {
-  CameraRuntime* cam = runtimeAt(m_program, index);
+  CameraRuntime* cam = commandableAt(m_program, index);
   if (!cam) return;
   if (cam->IsRecording())
     cam->stopManualRecording();
@@ -64,7 +70,7 @@ void RuntimeWebCameras::toggleRecording(int index) {
 }
 
 void RuntimeWebCameras::startMove(int index, const QString& axis, bool opposite) {
-  CameraRuntime* cam = runtimeAt(m_program, index);
+  CameraRuntime* cam = commandableAt(m_program, index);
   if (!cam) return;
   cam->camera().PTZCommandIsSendingNow = true;
   if (TVideoGrabber* engine = videoEngine(cam))
@@ -72,7 +78,7 @@ void RuntimeWebCameras::startMove(int index, const QString& axis, bool opposite)
 }
 
 void RuntimeWebCameras::stopMove(int index, const QString& axis) {
-  CameraRuntime* cam = runtimeAt(m_program, index);
+  CameraRuntime* cam = commandableAt(m_program, index);
   if (!cam) return;
   if (TVideoGrabber* engine = videoEngine(cam)) engine->ONVIFPTZStopMove(axis);
   cam->camera().PTZCommandIsSendingNow = false;

@@ -12,6 +12,12 @@
 #include "program/web/RuntimeWebCameras.h"
 #include "web/WebHttpServer.h"
 #include "web/WebSite.h"
+#include "platform/UserRegistry.h"
+#include "core/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 
 namespace qv {
 
@@ -40,7 +46,9 @@ void WebAccessService::start(ProgramCore& program) {
   parts.appTitle = branding().applicationTitle;
   m_site = std::make_unique<WebSite>(std::move(parts), std::move(resources));
   m_handOff = std::make_unique<GuiHandOff>();
-  m_server = std::make_unique<WebHttpServer>([this](const WebRequest& r) { return serve(r); });
+  m_server = std::make_unique<WebHttpServer>(
+      [this](const WebRequest& r, WebHttpServer::Respond respond) { serve(r, std::move(respond)); });
+  m_server->setClosingReply(closingReply());
 
   m_cameraToJpegTimer = std::make_unique<QTimer>();
   m_cameraToJpegTimer->setInterval(LiveJpeg::kInterval_ms);
@@ -50,6 +58,7 @@ void WebAccessService::start(ProgramCore& program) {
   m_cameraToJpegTimer->start();
   m_frameRateLog = FrameRateLog::fromEnvironment(program);
 
+  readHttpsChoice();
   const TGlobalSettings& s = program.settings();
   if (s.WebAccess_AllowAccessFromLAN || s.WebAccess_AllowAccessFromWeb)
     startServer(s.WebAccess_Port);
@@ -65,12 +74,63 @@ bool WebAccessService::startServer(int port) {
   if (!m_server) return false;
   stopServer();
   m_handOff->reopen();
-  if (!m_server->start(kListenAddress, port)) {
+  readHttpsChoice();
+  std::optional<WebCertificate> cert;
+  if (m_https.on) {
+    QString error;
+    cert = certificate(error);
+    if (!cert) {
+      logLine(trFilled(QStringLiteral("ERROR: The web server could not start on port %s: %s"),
+                       {QString::number(port), error}));
+      return false;
+    }
+  }
+  const WebHttpServer::Tls tls{cert ? cert->certificatePem : QByteArray(),
+                               cert ? cert->keyPem : QByteArray()};
+  if (!m_server->start(kListenAddress, port, cert ? &tls : nullptr)) {
     logLine(trFilled(QStringLiteral("ERROR: The web server could not start on port %s: %s"),
                      {QString::number(port), tr(m_server->errorText())}));
     return false;
   }
   return true;
+}
+
+void WebAccessService::readHttpsChoice() {
+  const QSettings user(UserRegistry::filePathFor(branding().applicationTitle), QSettings::IniFormat);
+  m_https.on = user.value(QLatin1String(kHttpsKey), false).toBool();
+  m_https.certificateFile = user.value(QLatin1String(kCertificateFileKey)).toString().trimmed();
+  m_https.keyFile = user.value(QLatin1String(kKeyFileKey)).toString().trimmed();
+}
+
+std::optional<WebCertificate> WebAccessService::certificate(QString& error) {
+  // Beside the settings; the configuration file's folder when there are none (tests).
+  const QString folder =
+      m_program && m_program->settingsStore()
+          ? m_program->settingsStore()->dataDirectory()
+          : QFileInfo(UserRegistry::filePathFor(branding().applicationTitle)).absolutePath();
+  std::optional<WebCertificate> cert;
+  bool made = false;
+  if (!m_https.certificateFile.isEmpty() || !m_https.keyFile.isEmpty()) {
+    // One named without the other is a mistake to report, not a reason to fall back.
+    if (m_https.certificateFile.isEmpty() || m_https.keyFile.isEmpty()) {
+      error = tr(QStringLiteral("Both a certificate file and a key file must be named."));
+      return std::nullopt;
+    }
+    const QDir base(folder);
+    cert = loadCertificateFiles(base.absoluteFilePath(m_https.certificateFile),
+                                base.absoluteFilePath(m_https.keyFile), &error);
+  } else {
+    cert = selfSignedCertificateIn(folder, localCertificateNames(), localCertificateAddresses(),
+                                   &made, &error);
+  }
+  if (cert && cert->fingerprint != m_loggedFingerprint) {
+    m_loggedFingerprint = cert->fingerprint;
+    logLine(trFilled(made ? QStringLiteral("A self-signed certificate was made for web access. Its "
+                                           "SHA-256 fingerprint is %s")
+                          : QStringLiteral("The SHA-256 fingerprint of the web access certificate is %s"),
+                     {cert->fingerprint}));
+  }
+  return cert;
 }
 
 void WebAccessService::stopServer() {
@@ -83,6 +143,10 @@ void WebAccessService::stopServer() {
 bool WebAccessService::restartOnPort(int port) { return startServer(port); }
 
 bool WebAccessService::isServerActive() const { return m_server && m_server->isRunning(); }
+
+QString WebAccessService::urlScheme() const {
+  return m_https.on ? QStringLiteral("https") : QStringLiteral("http");
+}
 
 int WebAccessService::serverPort() const { return m_server ? m_server->port() : 0; }
 
@@ -99,24 +163,38 @@ WebAccounts WebAccessService::accounts() const {
   return a;
 }
 
-// A connection thread.
-WebReply WebAccessService::serve(const WebRequest& request) {
-  if (request.path == "/test") return m_site->test();
+// A server thread; the answer comes later, from the GUI thread, when the site has it.
+void WebAccessService::serve(const WebRequest& request, std::function<void(WebReply)> respond) {
+  if (request.path == "/test") {
+    respond(m_site->test());
+    return;
+  }
   const auto timeout = std::chrono::milliseconds(kHandOffTimeout_ms);
-  WebReply reply = answerOnGuiThread(
+  answerOnGuiThread(
       *m_handOff,
       [this, request] {
         if (m_program->state().IsClosing) return closingReply();
         return m_site->respond(request);
       },
-      timeout);
-  if (reply.move) {
-    const PtzMove move = *reply.move;
-    if (!m_handOff->sleepUnlessClosed(std::chrono::milliseconds(WebSite::kMoveDuration_ms)))
-      return closingReply();
-    reply = answerOnGuiThread(*m_handOff, [this, move] { return m_site->finishMove(move); }, timeout);
-  }
-  return reply;
+      timeout,
+      [this, timeout, respond = std::move(respond)](WebReply reply) {
+        if (!reply.move) {
+          respond(std::move(reply));
+          return;
+        }
+        // An arrow moves the camera for a while, then stops it and shows the page.
+        const PtzMove move = *reply.move;
+        m_handOff->after(std::chrono::milliseconds(WebSite::kMoveDuration_ms),
+                         [this, move, timeout, respond](bool open) {
+                           if (!open) {
+                             respond(closingReply());
+                             return;
+                           }
+                           answerOnGuiThread(
+                               *m_handOff, [this, move] { return m_site->finishMove(move); },
+                               timeout, respond);
+                         });
+      });
 }
 
 }  // namespace qv

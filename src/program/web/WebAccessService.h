@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "program/ProgramServices.h"
 #include "web/GuiHandOff.h"
 #include "web/WebAccounts.h"
+#include "web/WebCertificate.h"
 #include "web/WebState.h"
 
 namespace qv {
@@ -36,6 +38,9 @@ public:
   bool restartOnPort(int port);
   bool isServerActive() const;
   int serverPort() const;
+  // "https" when the per-user configuration turns HTTPS on (as of the last start), else "http":
+  // for the links the program shows and logs.
+  QString urlScheme() const;
 
   // While the General settings dialog is showing, what is typed in its account fields also
   // logs in; nullopt when it closes.
@@ -44,18 +49,33 @@ public:
   WebState& state() { return m_state; }
   LiveJpeg* liveJpeg() { return m_live.get(); }
 
-  // How long a connection thread waits for the GUI thread before it answers with an error.
+  // How long a request waits for the GUI thread before it is answered with an error.
   static constexpr int kHandOffTimeout_ms = 10000;
 
+  // Values of the per-user configuration file.
+  static constexpr const char* kHttpsKey = "WebAccess_Https";
+  static constexpr const char* kCertificateFileKey = "WebAccess_CertificateFile";
+  static constexpr const char* kKeyFileKey = "WebAccess_KeyFile";
+
 private:
-  WebReply serve(const WebRequest& request);
+  void serve(const WebRequest& request, std::function<void(WebReply)> respond);
   WebAccounts accounts() const;
   qint64 nowMs() const { return m_clock.elapsed() + 1; }
+  void readHttpsChoice();
+  // The certificate to serve with; nullopt (and `error`) when there is none.
+  std::optional<WebCertificate> certificate(QString& error);
+
+  struct HttpsChoice {
+    bool on = false;
+    QString certificateFile, keyFile;  // both named: the user's own
+  };
 
   ProgramCore* m_program = nullptr;
   WebState m_state;
   QElapsedTimer m_clock;
   std::optional<WebAccountSet> m_unsaved;  // GUI thread
+  HttpsChoice m_https;
+  QString m_loggedFingerprint;  // each certificate's fingerprint is logged once
   std::unique_ptr<RuntimeWebCameras> m_cameras;
   std::unique_ptr<LiveJpeg> m_live;
   std::unique_ptr<WebSite> m_site;

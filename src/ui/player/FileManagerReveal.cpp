@@ -14,10 +14,10 @@ namespace {
 // A file manager that does not answer within this time counts as absent; the call never blocks
 // the window meanwhile.
 constexpr int kCallTimeoutMs = 5000;
-}  // namespace
 
-void revealInFileManager(const QString& file, const QString& connectionName, QObject* context,
-                         std::function<void(bool)> done) {
+
+void callFileManager(const QString& method, const QString& path, const QString& connectionName,
+                     QObject* context, std::function<void(bool)> done) {
   const QDBusConnection bus =
       connectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(connectionName);
   if (!bus.isConnected()) {
@@ -26,8 +26,8 @@ void revealInFileManager(const QString& file, const QString& connectionName, QOb
   }
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  const QString uri = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded);
+      QStringLiteral("org.freedesktop.FileManager1"), method);
+  const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
   call << QStringList{uri} << QString();
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), context);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
@@ -36,6 +36,18 @@ void revealInFileManager(const QString& file, const QString& connectionName, QOb
                      w->deleteLater();
                      done(ok);
                    });
+}
+
+}  // namespace
+
+void revealInFileManager(const QString& file, const QString& connectionName, QObject* context,
+                         std::function<void(bool)> done) {
+  callFileManager(QStringLiteral("ShowItems"), file, connectionName, context, std::move(done));
+}
+
+void showFolderInFileManager(const QString& folder, const QString& connectionName, QObject* context,
+                             std::function<void(bool)> done) {
+  callFileManager(QStringLiteral("ShowFolders"), folder, connectionName, context, std::move(done));
 }
 
 }  // namespace qv

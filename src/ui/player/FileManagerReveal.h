@@ -1,5 +1,5 @@
 #pragma once
-// Showing a file in the desktop's file manager with the file selected, through the
+// Showing a file (selected) or a folder in the desktop's file manager, through the
 // org.freedesktop.FileManager1 interface on the session bus.
 #include <QString>
 #include <functional>
@@ -14,5 +14,9 @@ namespace qv {
 // the wait early when it goes away (done is then never called).
 void revealInFileManager(const QString& file, const QString& connectionName, QObject* context,
                          std::function<void(bool)> done);
+
+// The same for a folder: the file manager opens the folder itself (ShowFolders).
+void showFolderInFileManager(const QString& folder, const QString& connectionName, QObject* context,
+                             std::function<void(bool)> done);
 
 }  // namespace qv

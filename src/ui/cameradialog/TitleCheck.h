@@ -1,0 +1,28 @@
+#pragma once
+// The checks of a camera title typed on the "Camera name" page. Titles become parts of file
+// names (recordings, snapshots) and are the names SMS commands address cameras by.
+#include <QString>
+
+namespace qv {
+
+class CameraList;
+class TCamera;
+
+struct TitleCheck {
+  enum class Verdict { Accepted, AcceptedWithWarning, Refused };
+  Verdict verdict = Verdict::Accepted;
+  QString message;  // translated; empty when accepted without a word
+};
+
+// File names are built from titles: longer ones are refused.
+inline constexpr int kMaxCameraTitleLength = 64;
+
+// `typed` is the field as typed; it is compared trimmed. `editing` is the camera being edited
+// (its own title is no clash), null when adding.
+TitleCheck checkCameraTitle(const QString& typed, const CameraList& cameras,
+                            const TCamera* editing);
+
+// Letters A to Z compared without case, every other character as it is.
+bool sameCameraTitle(const QString& a, const QString& b);
+
+}  // namespace qv

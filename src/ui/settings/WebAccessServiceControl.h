@@ -1,0 +1,21 @@
+#pragma once
+// The program's web server behind the dialog's WebServerControl.
+#include "ui/settings/GenSettingsContext.h"
+
+namespace qv {
+
+class WebAccessService;
+
+class WebAccessServiceControl final : public WebServerControl {
+public:
+  explicit WebAccessServiceControl(WebAccessService& service) : m_service(service) {}
+  bool isRunning() const override;
+  bool start(int port) override;
+  void stop() override;
+  void setUnsavedAccounts(std::optional<WebAccountSet> accounts) override;
+
+private:
+  WebAccessService& m_service;
+};
+
+}  // namespace qv
