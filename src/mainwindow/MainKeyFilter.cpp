@@ -1,6 +1,8 @@
 #include "mainwindow/MainKeyFilter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMenuBar>
 #include <QKeyEvent>
 #include <QWidget>
 #include <optional>
@@ -61,6 +63,8 @@ bool MainKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (!here) return false;
+  // An open menu (or the menu bar moving between its menus) keeps its arrow keys.
+  if (qobject_cast<QMenuBar*>(widget) || QApplication::activePopupWidget()) return false;
   if (const auto arrow = arrowOf(key->key())) {
     if (type == QEvent::KeyPress) {
       if (m_handlers.arrowDown) m_handlers.arrowDown(*arrow);

@@ -233,7 +233,10 @@ bool WebHttpServer::start(const QString& host, int port, const Tls* tls) {
     m_tlsCertificate = tls->certificatePem + '\0';
     m_tlsKey = tls->keyPem + '\0';
   }
-  // Without SO_REUSEPORT (REUSEADDR only): a second server on the same port must fail.
+  // The library's default on Linux: SO_REUSEADDR without SO_REUSEPORT. A second live server on
+  // the same port still fails, while connections left in TIME_WAIT by the previous run (a
+  // restart right after a page was served) do not keep the port. Passing
+  // MHD_OPTION_LISTENING_ADDRESS_REUSE with 0 would switch SO_REUSEADDR off as well.
   MHD_OptionItem options[] = {
       {MHD_OPTION_SOCK_ADDR, 0, &address},
       {MHD_OPTION_THREAD_POOL_SIZE, kThreads, nullptr},
@@ -241,7 +244,6 @@ bool WebHttpServer::start(const QString& host, int port, const Tls* tls) {
       {MHD_OPTION_PER_IP_CONNECTION_LIMIT, kMaxConnectionsPerAddress, nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeout_s, nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(kConnectionMemory), nullptr},
-      {MHD_OPTION_LISTENING_ADDRESS_REUSE, 0, nullptr},
       {MHD_OPTION_URI_LOG_CALLBACK, intptr_t(&Callbacks::onUri), this},
       {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&Callbacks::onCompleted), this},
       {tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0,
