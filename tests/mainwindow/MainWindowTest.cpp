@@ -206,6 +206,27 @@ TEST_F(KeyHandling, ArrowsReachTheWindowBeforeTheFocusedControl) {
   EXPECT_EQ(edit->cursorPosition(), 3);
 }
 
+// Left and Right in an open menu move to the neighbouring menu: an open menu hands them to the
+// menu bar, which belongs to the main window but must keep them (no camera pan, no "Please
+// select camera." box).
+TEST_F(KeyHandling, ArrowsOfTheMenuBarAreNotCameraMoves) {
+  QMenuBar* bar = h.window->menuBar();
+  ASSERT_NE(bar, nullptr);
+  QAction* file = bar->actions().value(0);
+  ASSERT_NE(file, nullptr);
+  for (Qt::Key key : {Qt::Key_Right, Qt::Key_Left}) {
+    calls.calls.clear();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+    QWidget* open = QApplication::activePopupWidget();
+    ASSERT_NE(open, nullptr) << "the File menu did not open";
+    QTest::keyPress(open, key);
+    QTest::keyRelease(open, key);
+    EXPECT_TRUE(calls.calls.isEmpty()) << calls.calls.join(u'|').toStdString();
+    EXPECT_FALSE(h.camera(1).PTZCommandIsSendingNow);
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+}
+
 TEST_F(KeyHandling, EnterShowsTheSelectedCameraFullScreenAndEscapeRestoresTheFrame) {
   qv::CameraView* view = h.window->viewOf(h.camera(1));
   QTest::keyClick(edit, Qt::Key_Return);
