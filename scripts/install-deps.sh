@@ -24,6 +24,8 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   python3-aiosmtpd microsocks openssl xvfb xauth iproute2 wrk time dbus
   chromium xdotool x11-apps gnutls-bin libnss3-tools
+  # the Debian package and its checks (cpack's dependency list, desktop entry, metainfo, man page)
+  dpkg-dev desktop-file-utils appstream groff-base
 )
 
 missing=()

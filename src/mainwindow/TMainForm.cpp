@@ -50,6 +50,7 @@
 #include "ui/icons/AppIcons.h"
 #include "ui/player/TPlayerForm.h"
 #include "ui/tray/TrayController.h"
+#include "ui/update/UpdateController.h"
 
 namespace qv {
 
@@ -100,6 +101,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   m_prompt = std::make_unique<MainWindowPrompt>(*m_tray, [this] { return !isVisible(); });
   connect(m_tray.get(), &TrayController::openRequested, this, &TMainForm::OpenFromTray);
   connect(m_tray.get(), &TrayController::closeRequested, this, &TMainForm::Exit);
+  // After a downloaded update the program ends with its normal shutdown, without the tray question.
+  m_update = std::make_unique<UpdateController>(*m_prompt, this, [this] {
+    hide();
+    close();
+  });
 
   // The grid fills the window; it starts as "1 x 1" until the camera file gives its own.
   m_grid = new TAdvancedGridPanel(this);
@@ -347,7 +353,7 @@ void TMainForm::buildActions() {
     if (!branding().supportEmail.isEmpty())
       openUrl(QStringLiteral("mailto:") + branding().supportEmail);
   });
-  makeAction("actCheckForUpdate", [this] { notAvailable(qv::tr(QStringLiteral("Check for Update"))); });
+  makeAction("actCheckForUpdate", [this] { m_update->checkForUpdate(); });
   makeAction("actAbout", [this] { ShowAbout(); });
   // Toolbar
   makeAction("tbAddCamera", [this] { m_cameraDialog->addCamera(); });
@@ -963,7 +969,7 @@ void TMainForm::openLogLink(const QString& link) {
   const QString path = QDir::cleanPath(target);
   if (!QFileInfo::exists(path)) {
     m_prompt->showError(qv::tr(QStringLiteral("Cannot play: file does not exist:")) + u'\n' + path);
-    logLine(QStringLiteral("ERROR: ") + qv::tr(QStringLiteral("Cannot play: file does not exist:")) +
+    logLine(qv::tr(QStringLiteral("ERROR: ")) + qv::tr(QStringLiteral("Cannot play: file does not exist:")) +
             u' ' + path);
     return;
   }
@@ -1019,6 +1025,7 @@ void TMainForm::showEvent(QShowEvent* event) {
   refreshCameraAddresses();
   if (!m_firstShowDone) {
     m_firstShowDone = true;
+    m_update->mainWindowFirstShown(m_startHidden);
     // The first-start wizard, after the window is up so that the dialog has its parent.
     QTimer::singleShot(0, this, [this] {
       if (isVisible() && !busy()) m_cameraDialog->openFirstStartWizard();

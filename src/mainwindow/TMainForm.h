@@ -35,6 +35,7 @@ class PtzPad;
 class TAdvancedGridPanel;
 class TPlayerForm;
 class TrayController;
+class UpdateController;
 class WebAccessService;
 class WebRouting;
 
@@ -129,6 +130,8 @@ public:
   CameraIpRefresh* ipRefresh() const { return m_ipRefresh.get(); }
   // The camera dialog's flows; null without a core.
   CameraDialogFlow* cameraDialog() const { return m_cameraDialog.get(); }
+  // The update check with its window.
+  UpdateController& updater() const { return *m_update; }
   // Gives the core the grid as shown, so the camera file stores it.
   void syncGridToCore();
   void markCamerasChanged();
@@ -185,6 +188,7 @@ private:
   ProgramCore* m_core = nullptr;
   std::unique_ptr<TrayController> m_tray;
   std::unique_ptr<MainWindowPrompt> m_prompt;
+  std::unique_ptr<UpdateController> m_update;  // after m_prompt, which it uses
   std::unique_ptr<CameraSelection> m_selection;
   std::unique_ptr<PtzController> m_ptz;
   std::unique_ptr<MainKeyFilter> m_keys;

@@ -47,7 +47,7 @@ PtzMove arrowMove(const std::string& p, int camera, bool& opposite) {
 }  // namespace
 
 QString cameraLinks(const QStringList& titles) {
-  if (titles.isEmpty()) return QStringLiteral("NO CAMERAS");
+  if (titles.isEmpty()) return tr(QStringLiteral("NO CAMERAS"));
   QString links;
   for (int i = 0; i < titles.size(); ++i)
     links += QStringLiteral("<a href=\"/camera?id=%1\">%2</a> | ")
@@ -65,6 +65,13 @@ QStringList fillPageTemplate(const QStringList& lines, const PageValues& v) {
     line.replace(QLatin1String("{recording}"), v.recording);
     line.replace(QLatin1String("{camera_name}"), v.cameraName);
     line.replace(QLatin1String("{links_to_cameras_here}"), v.cameraLinks);
+    // The page's own words, in the program's language.
+    line.replace(QLatin1String("{web_access}"), tr(QStringLiteral("Web Access")).toHtmlEscaped());
+    line.replace(QLatin1String("{logoff}"), tr(QStringLiteral("Logoff")).toHtmlEscaped());
+    line.replace(QLatin1String("{needs_javascript}"),
+                 tr(QStringLiteral("This page needs JavaScript to show the live picture. Please "
+                                   "enable JavaScript in your browser."))
+                     .toHtmlEscaped());
     out.append(line);
   }
   return out;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,9 +27,20 @@
 #include "platform/UserRegistry.h"
 #include "ui/grid/CameraView.h"
 #include "ui/grid/TAdvancedGridPanel.h"
+#include "program/update/UpdateService.h"
 #include "ui/login/TLoginForm.h"
+#include "ui/update/UpdateController.h"
 
 namespace {
+
+// Turns the event loop until `done` or 15 s have passed.
+bool spinUntil(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 15000) QTest::qWait(10);
+  return done();
+}
+
 
 using qvtest::MainWindowHarness;
 
@@ -147,7 +159,17 @@ const CommandCase kCommands[] = {
     {"Edit > Disconnect", {}, [](auto& h) { trigger(h, "actConnect"); }, "cameras:", false},
     {"Help > Home Page", {}, [](auto& h) { trigger(h, "actHomePage"); }, "url:https:", false},
     {"Help > Support", {}, [](auto& h) { trigger(h, "actSupport"); }, "url:mailto:", false},
-    {"Help > Check for Update", {}, [](auto& h) { trigger(h, "actCheckForUpdate"); }, "info:", false},
+    {"Help > Check for Update", {},
+     [](auto& h) {
+       // After the silent check of the first showing, a check against an address where nothing
+       // answers: the administrator is told, a standard user starts no check at all.
+       qv::UpdateService& updates = h.window->updater().service();
+       spinUntil([&] { return !updates.busy(); });
+       updates.setProduct(QStringLiteral("https://127.0.0.1:9/version.html"), QStringLiteral("4.7"));
+       trigger(h, "actCheckForUpdate");
+       spinUntil([&] { return !updates.busy(); });
+     },
+     "error:Cannot download data from the server!", false},
     {"right click on a camera", {},
      [](auto& h) {
        qv::CameraView* view = h.window->viewOf(h.camera(1));
@@ -181,6 +203,7 @@ TEST_P(CommandRights, StandardUserIsRefusedInsideTheCommandAdministratorIsNot) {
     QCoreApplication::processEvents();
     const QString before = camerasState(h);
     h.prompt.questions.clear();
+    h.prompt.errors.clear();
     h.prompt.warnings.clear();
     h.prompt.infos.clear();
 
@@ -193,6 +216,7 @@ TEST_P(CommandRights, StandardUserIsRefusedInsideTheCommandAdministratorIsNot) {
       events = watcher.seen;
     }
     for (const QString& q : h.prompt.questions) events << QStringLiteral("question:") + q;
+    for (const QString& e : h.prompt.errors) events << QStringLiteral("error:") + e;
     for (const QString& w : h.prompt.warnings) events << QStringLiteral("warning:") + w;
     for (const QString& i : h.prompt.infos) events << QStringLiteral("info:") + i;
     for (const QUrl& u : urls.opened) events << QStringLiteral("url:") + u.toString();

@@ -1,5 +1,6 @@
 #include "core/startup/Prompt.h"
 
+#include "core/startup/Translation.h"
 #include "platform/Log.h"
 
 namespace qv {
@@ -9,7 +10,7 @@ void HeadlessPrompt::warn(const QString& text) { logLine(text); }
 void HeadlessPrompt::inform(const QString& text) { logLine(text); }
 
 bool HeadlessPrompt::askYesNo(const QString& text, bool safeDefault) {
-  logLine(text + (safeDefault ? QStringLiteral(" [Yes]") : QStringLiteral(" [No]")));
+  logLine(text + (safeDefault ? tr(QStringLiteral(" [Yes]")) : tr(QStringLiteral(" [No]"))));
   return safeDefault;
 }
 

@@ -123,7 +123,7 @@ void TGenSettingsForm::buildGeneralPage() {
 
   auto* autostart = new QGroupBox(t("Autostart"), page);
   auto* a = new QVBoxLayout(autostart);
-  m_autostart = new QCheckBox(titled("Run %s when Windows starts"), autostart);
+  m_autostart = new QCheckBox(titled("Run %s when I log in"), autostart);
   m_autostart->setObjectName(QStringLiteral("cbAutostart"));
   m_hideToTray = new QCheckBox(t("... and minimize to tray"), autostart);
   m_hideToTray->setObjectName(QStringLiteral("cbHideToTray"));

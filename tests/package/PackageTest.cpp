@@ -1,0 +1,369 @@
+// The .deb that cpack makes from this build, unpacked into a private tree with dpkg -x: the
+// files a desktop and a service need are there, every linked library is a declared dependency,
+// the man page lists every option of --help, and the installed program runs the demo camera
+// headless from that tree (finding its sounds in ../share/quorvex) and ends cleanly on SIGTERM.
+#include "ProgramProcess.h"
+#include "core/CamerasFile.h"
+#include "core/GlobalSettings.h"
+#include "core/SettingsFile.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+struct Finished {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+Finished runTool(const QString& program, const QStringList& args, int timeoutMs = 60000,
+        const QString& workingDirectory = {}) {
+  QProcess p;
+  if (!workingDirectory.isEmpty()) p.setWorkingDirectory(workingDirectory);
+  p.start(program, args);
+  Finished r;
+  if (!p.waitForStarted(10000)) {
+    r.err = program + QStringLiteral(" did not start");
+    return r;
+  }
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished(5000);
+    r.err = program + QStringLiteral(" did not finish");
+    return r;
+  }
+  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  return r;
+}
+
+// One package for the whole suite: making it is the slow part.
+class InstalledPackage : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    work = std::make_unique<QTemporaryDir>();
+    if (!work->isValid()) {
+      setupError = "no temporary folder";
+      return;
+    }
+    const QString out = work->filePath(QStringLiteral("out"));
+    const Finished made = runTool(QStringLiteral(QV_CPACK),
+                         {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                          qvtest::binaryDir() + QStringLiteral("/CPackConfig.cmake"),
+                          QStringLiteral("-B"), out},
+                         150000, qvtest::binaryDir());
+    const QStringList debs = QDir(out).entryList({QStringLiteral("quorvex_*.deb")}, QDir::Files);
+    if (made.exitCode != 0 || debs.size() != 1) {
+      setupError = ("cpack failed: " + made.out + made.err).toStdString();
+      return;
+    }
+    deb = QDir(out).filePath(debs.first());
+    root = work->filePath(QStringLiteral("root"));
+    const Finished unpacked = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root});
+    if (unpacked.exitCode != 0) {
+      setupError = ("dpkg-deb -x failed: " + unpacked.err).toStdString();
+      return;
+    }
+    depends = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")})
+                  .out.trimmed();
+  }
+  static void TearDownTestSuite() { work.reset(); }
+
+  void SetUp() override { ASSERT_TRUE(setupError.empty()) << setupError; }
+
+  static QString installed(const QString& relative) { return root + QStringLiteral("/usr/") + relative; }
+  static QString program() { return installed(QStringLiteral("bin/quorvex")); }
+
+  // "a (>= 1), b | c" -> {a, b, c}
+  static QSet<QString> dependencyNames() {
+    QSet<QString> names;
+    for (const QString& part : depends.split(QRegularExpression(QStringLiteral("[,|]")))) {
+      const QString name = part.trimmed().section(u' ', 0, 0).section(u':', 0, 0);
+      if (!name.isEmpty()) names.insert(name);
+    }
+    return names;
+  }
+
+  static inline std::unique_ptr<QTemporaryDir> work;
+  static inline std::string setupError;
+  static inline QString deb;
+  static inline QString root;
+  static inline QString depends;
+};
+
+TEST_F(InstalledPackage, HoldsTheProgramItsDataAndTheDesktopAndServiceFiles) {
+  EXPECT_TRUE(QFileInfo(program()).isExecutable());
+  EXPECT_TRUE(QFileInfo(installed(QStringLiteral("share/quorvex/demo/demo-stream"))).isExecutable());
+  const QStringList files = {
+      "share/quorvex/ipcamdata.xml", "share/quorvex/0.wav", "share/quorvex/1.wav",
+      "share/quorvex/2.wav", "share/quorvex/3.wav", "share/quorvex/4.wav",
+      "share/quorvex/rec.png", "share/quorvex/radar.png", "share/quorvex/timer.png",
+      "share/quorvex/demo/demo.cams", "share/applications/quorvex.desktop",
+      "share/metainfo/example.quorvex_software.Quorvex.metainfo.xml",
+      "share/mime/packages/quorvex.xml", "share/icons/hicolor/scalable/apps/quorvex.svg",
+      "share/man/man1/quorvex.1.gz", "lib/systemd/system/quorvex-headless.service"};
+  for (const QString& file : files) {
+    EXPECT_TRUE(QFileInfo(installed(file)).isFile()) << file.toStdString();
+  }
+  // The translations go with the program whenever this build made them.
+  if (QFileInfo::exists(qvtest::binaryDir() + QStringLiteral("/transl.dt"))) {
+    EXPECT_TRUE(QFileInfo(installed(QStringLiteral("share/quorvex/transl.dt"))).isFile());
+  }
+
+  // Each PNG icon is a picture of the size its folder names: a desktop scales nothing else.
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+    const QImage icon(installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/quorvex.png").arg(size)));
+    EXPECT_EQ(icon.size(), QSize(size, size)) << size;
+  }
+}
+
+TEST_F(InstalledPackage, DesktopEntryAndMetainfoValidate) {
+  const QString desktop = installed(QStringLiteral("share/applications/quorvex.desktop"));
+  const Finished d = runTool(QStringLiteral("desktop-file-validate"), {desktop});
+  EXPECT_EQ(d.exitCode, 0) << (d.out + d.err).toStdString();
+  EXPECT_TRUE(d.out.trimmed().isEmpty()) << d.out.toStdString();
+  const Finished a = runTool(QStringLiteral("appstreamcli"),
+                    {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                     installed(QStringLiteral("share/metainfo/example.quorvex_software.Quorvex.metainfo.xml"))});
+  EXPECT_EQ(a.exitCode, 0) << (a.out + a.err).toStdString();
+
+  // The entry starts the installed program and shows the installed icon.
+  QFile f(desktop);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString entry = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(entry.contains(QRegularExpression(QStringLiteral("^Exec=quorvex( |$)"),
+                                                QRegularExpression::MultilineOption)));
+  EXPECT_TRUE(entry.contains(QRegularExpression(QStringLiteral("^Icon=quorvex$"),
+                                                QRegularExpression::MultilineOption)));
+}
+
+TEST_F(InstalledPackage, ServiceRunsHeadlessAsItsOwnUserInASandbox) {
+  QFile f(installed(QStringLiteral("lib/systemd/system/quorvex-headless.service")));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString unit = QString::fromUtf8(f.readAll());
+  const QStringList lines = {
+      "ExecStart=/usr/bin/quorvex --headless --start-monitoring", "User=quorvex",
+      "Restart=on-failure", "KillSignal=SIGTERM", "ProtectSystem=strict", "NoNewPrivileges=yes",
+      "PrivateTmp=yes", "ReadWritePaths=/var/lib/quorvex", "StateDirectory=quorvex",
+      "Environment=XDG_DATA_HOME=/var/lib/quorvex"};
+  for (const QString& line : lines) {
+    EXPECT_TRUE(unit.contains(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(line) +
+                                                 QStringLiteral("$"),
+                                                 QRegularExpression::MultilineOption)))
+        << line.toStdString();
+  }
+  const QRegularExpressionMatch stop =
+      QRegularExpression(QStringLiteral("^TimeoutStopSec=(\\d+)$"), QRegularExpression::MultilineOption)
+          .match(unit);
+  ASSERT_TRUE(stop.hasMatch());
+  // The clean end completes a recording; it needs a few seconds.
+  EXPECT_GE(stop.captured(1).toInt(), 15);
+}
+
+TEST_F(InstalledPackage, ManPageNamesEveryOptionOfHelpAndRendersWithoutWarnings) {
+  const Finished help = runTool(program(), {QStringLiteral("--help")});
+  ASSERT_EQ(help.exitCode, 0) << help.err.toStdString();
+  const Finished page = runTool(QStringLiteral("gzip"),
+                       {QStringLiteral("-dc"), installed(QStringLiteral("share/man/man1/quorvex.1.gz"))});
+  ASSERT_EQ(page.exitCode, 0);
+  QString man = page.out;
+  man.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+  man.remove(QStringLiteral("\\fB")).remove(QStringLiteral("\\fI")).remove(QStringLiteral("\\fR"));
+
+  QStringList options;
+  QRegularExpressionMatchIterator it =
+      QRegularExpression(QStringLiteral("(?<![\\w-])(--?[a-z][a-z-]*|/hide)")).globalMatch(help.out);
+  while (it.hasNext()) options << it.next().captured(1);
+  options.removeDuplicates();
+  ASSERT_GE(options.size(), 6) << help.out.toStdString();
+  for (const QString& option : options) {
+    EXPECT_TRUE(man.contains(QRegularExpression(QStringLiteral("(?<![\\w-])") +
+                                                QRegularExpression::escape(option) +
+                                                QStringLiteral("(?![\\w-])"))))
+        << option.toStdString() << " is missing from the man page";
+  }
+
+  QProcess groff;
+  groff.start(QStringLiteral("groff"), {QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z")});
+  ASSERT_TRUE(groff.waitForStarted());
+  groff.write(page.out.toUtf8());
+  groff.closeWriteChannel();
+  ASSERT_TRUE(groff.waitForFinished(30000));
+  EXPECT_EQ(groff.exitCode(), 0);
+  EXPECT_TRUE(groff.readAllStandardError().isEmpty());
+}
+
+// The package owning a library file, whichever of /lib and /usr/lib dpkg recorded it under.
+QString owningPackage(const QString& path) {
+  QStringList candidates = {path, QFileInfo(path).canonicalFilePath()};
+  for (const QString& p : QStringList(candidates)) {
+    candidates << (p.startsWith(QStringLiteral("/usr/")) ? p.mid(4) : QStringLiteral("/usr") + p);
+  }
+  for (const QString& p : candidates) {
+    const Finished r = runTool(QStringLiteral("dpkg-query"), {QStringLiteral("-S"), p});
+    if (r.exitCode == 0) return r.out.section(u':', 0, 0).trimmed();
+  }
+  return {};
+}
+
+TEST_F(InstalledPackage, DependsNamesThePackageOfEveryLibraryAndPluginTheProgramNeeds) {
+  const QSet<QString> names = dependencyNames();
+  ASSERT_FALSE(names.isEmpty());
+
+  const Finished elf = runTool(QStringLiteral("readelf"), {QStringLiteral("-d"), program()});
+  ASSERT_EQ(elf.exitCode, 0);
+  QStringList needed;
+  QRegularExpressionMatchIterator it =
+      QRegularExpression(QStringLiteral("\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]")).globalMatch(elf.out);
+  while (it.hasNext()) needed << it.next().captured(1);
+  ASSERT_GE(needed.size(), 10) << elf.out.toStdString();
+
+  const Finished ldd = runTool(QStringLiteral("ldd"), {program()});
+  ASSERT_EQ(ldd.exitCode, 0) << ldd.err.toStdString();
+  EXPECT_FALSE(ldd.out.contains(QStringLiteral("not found"))) << ldd.out.toStdString();
+  for (const QString& library : needed) {
+    const QRegularExpressionMatch where =
+        QRegularExpression(QStringLiteral("(?:^|\\s)") + QRegularExpression::escape(library) +
+                           QStringLiteral(" => (\\S+)"))
+            .match(ldd.out);
+    // The dynamic loader itself is named by its path, not resolved; libc6 brings it.
+    if (!where.hasMatch() && library.startsWith(QStringLiteral("ld-linux"))) continue;
+    ASSERT_TRUE(where.hasMatch()) << library.toStdString();
+    const QString package = owningPackage(where.captured(1));
+    ASSERT_FALSE(package.isEmpty()) << where.captured(1).toStdString();
+    EXPECT_TRUE(names.contains(package)) << library.toStdString() << " comes from " << package.toStdString()
+                                         << ", which Depends lacks: " << depends.toStdString();
+  }
+
+  // Loaded by Qt at run time, never linked: the toolbar's SVG icons and the platforms.
+  const QString plugins = QStringLiteral("/usr/lib/x86_64-linux-gnu/qt6/plugins/");
+  for (const QString& plugin : {QStringLiteral("iconengines/libqsvgicon.so"),
+                                QStringLiteral("platforms/libqoffscreen.so"),
+                                QStringLiteral("platforms/libqxcb.so")}) {
+    if (!QFileInfo::exists(plugins + plugin)) continue;  // another architecture
+    const QString package = owningPackage(plugins + plugin);
+    EXPECT_TRUE(names.contains(package)) << plugin.toStdString() << " comes from " << package.toStdString();
+  }
+}
+
+TEST_F(InstalledPackage, InstalledProgramReadsSettingsAndTheDemoCameraFile) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  qv::TGlobalSettings settings = qv::defaultGlobalSettings(0);
+  settings.WebAccess_Port = 8123;
+  const QString settingsFile = tmp.filePath(QStringLiteral("settings.dat"));
+  QFile f(settingsFile);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(qv::encodeSettingsFile(settings));
+  f.close();
+
+  const Finished dump = runTool(program(), {QStringLiteral("--dump-settings"), settingsFile});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+  const QJsonObject json = QJsonDocument::fromJson(dump.out.toUtf8()).object();
+  EXPECT_EQ(json.value(QStringLiteral("WebAccess_Port")).toInt(), 8123) << dump.out.toStdString();
+
+  // The shipped demo file points at the demo stream's default address.
+  const Finished cams = runTool(program(), {QStringLiteral("--dump-cameras"),
+                                   installed(QStringLiteral("share/quorvex/demo/demo.cams"))});
+  ASSERT_EQ(cams.exitCode, 0) << cams.err.toStdString();
+  EXPECT_TRUE(cams.out.contains(QStringLiteral("\"ipcam_Port\": \"8081\""))) << cams.out.toStdString();
+  EXPECT_TRUE(cams.out.contains(QStringLiteral("\"CustomTitle\": \"Demo\"")));
+}
+
+// The installed demo stream script in a session of its own, so that its ffmpeg ends with it.
+class DemoStream {
+public:
+  bool start(const QString& script, int port) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PORT"), QString::number(port));
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setChildProcessModifier([] { ::setsid(); });
+    m_process.start(script, {});
+    return m_process.waitForStarted(10000);
+  }
+  ~DemoStream() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    ::kill(-pid_t(m_process.processId()), SIGTERM);
+    if (!m_process.waitForFinished(10000)) {
+      ::kill(-pid_t(m_process.processId()), SIGKILL);
+      m_process.waitForFinished(5000);
+    }
+  }
+
+private:
+  QProcess m_process;
+};
+
+int freePort() {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+  return probe.serverPort();
+}
+
+TEST_F(InstalledPackage, HeadlessDemoRunsFromTheInstalledTreeAndEndsCleanlyOnSigterm) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  // The installed demo camera, moved to a free port and with its alarm sound on: the sound is
+  // looked up beside the program, then in ../share/quorvex.
+  QFile shipped(installed(QStringLiteral("share/quorvex/demo/demo.cams")));
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  qv::CamerasDecodeResult demo = qv::decodeCamerasFile(shipped.readAll(), QString());
+  ASSERT_TRUE(demo.complete);
+  ASSERT_EQ(demo.cameras.size(), 1u);
+  const int port = freePort();
+  ASSERT_NE(port, 0);
+  qv::TCameraSettings& camera = demo.cameras[0].settings;
+  camera.ipcam_Port = QString::number(port);
+  camera.alarm_PlayAudioAlarm = true;
+  const QString recordings = tmp.filePath(QStringLiteral("recordings"));
+  camera.recording_OutputFolderForVideosAndSnapshots = recordings;
+  const QString cams = tmp.filePath(QStringLiteral("demo.cams"));
+  QFile copy(cams);
+  ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+  copy.write(qv::encodeCamerasFile(demo.grid, demo.cameras));
+  copy.close();
+
+  DemoStream stream;
+  ASSERT_TRUE(stream.start(installed(QStringLiteral("share/quorvex/demo/demo-stream")), port));
+
+  qputenv("QV_TEST_PROGRAM", program().toUtf8());
+  qvtest::ProgramProcess quorvex(tmp.path());
+  ASSERT_TRUE(quorvex.start({cams, QStringLiteral("--headless")}));
+  qunsetenv("QV_TEST_PROGRAM");
+
+  EXPECT_TRUE(quorvex.waitForOutput(QStringLiteral("Monitoring is started on camera Demo"), 1, 30000))
+      << quorvex.output().toStdString();
+  EXPECT_TRUE(quorvex.waitForOutput(QStringLiteral("ALARM on camera Demo"), 1, 30000))
+      << quorvex.output().toStdString();
+  EXPECT_TRUE(quorvex.waitForOutput(QStringLiteral("Sirene is"), 1, 10000)) << quorvex.output().toStdString();
+  EXPECT_TRUE(qvtest::waitUntil(
+      [&] { return !QDir(recordings).entryList({QStringLiteral("Demo_*.jpg")}, QDir::Files).isEmpty(); },
+      15000))
+      << quorvex.output().toStdString();
+
+  EXPECT_TRUE(quorvex.terminate(30000)) << quorvex.output().toStdString();
+  const QString log = quorvex.output();
+  EXPECT_FALSE(log.contains(QStringLiteral("was not found"))) << log.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(quorvex.dataDirectory() + QStringLiteral("/cameras.dat")));
+}
+
+}  // namespace
