@@ -18,6 +18,7 @@
 
 #include "FixtureServers.h"
 #include "VirtualDisplay.h"
+#include "XwdImage.h"
 #include "ProgramProcess.h"
 #include "support/TestPaths.h"
 
@@ -28,41 +29,7 @@ constexpr int kHeight = 800;
 
 using qvtest::waitUntil;
 
-// An X window dump (xwd's format, ZPixmap, 24 or 32 bits per pixel) as an RGB image; null for
-// anything else.
-QImage fromXwd(const QByteArray& data) {
-  constexpr int kHeaderWords = 25;
-  if (data.size() < kHeaderWords * 4) return {};
-  auto word = [&](int i) { return qFromBigEndian<quint32>(data.constData() + i * 4); };
-  const quint32 headerSize = word(0), format = word(2), width = word(4), height = word(5),
-                byteOrder = word(7), bitsPerPixel = word(11), bytesPerLine = word(12),
-                redMask = word(14), greenMask = word(15), blueMask = word(16), colours = word(19);
-  if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || width == 0 || height == 0 ||
-      width > 10000 || height > 10000 || bytesPerLine < width * bitsPerPixel / 8 ||
-      redMask == 0 || greenMask == 0 || blueMask == 0 || colours > 65536)
-    return {};
-  const qint64 start = qint64(headerSize) + qint64(colours) * 12;
-  if (start + qint64(bytesPerLine) * height > data.size()) return {};
-  auto channel = [](quint32 pixel, quint32 mask) {
-    const int shift = qCountTrailingZeroBits(mask);
-    const quint32 top = mask >> shift;
-    return int(((pixel & mask) >> shift) * 255 / top);
-  };
-  QImage image(int(width), int(height), QImage::Format_RGB32);
-  const int bytes = int(bitsPerPixel / 8);
-  for (quint32 y = 0; y < height; ++y) {
-    const auto* line = reinterpret_cast<const uchar*>(data.constData() + start + qint64(y) * bytesPerLine);
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
-    for (quint32 x = 0; x < width; ++x) {
-      const uchar* p = line + x * quint32(bytes);
-      quint32 pixel = 0;
-      for (int b = 0; b < bytes; ++b)
-        pixel |= quint32(p[b]) << (byteOrder == 0 ? 8 * b : 8 * (bytes - 1 - b));
-      out[x] = qRgb(channel(pixel, redMask), channel(pixel, greenMask), channel(pixel, blueMask));
-    }
-  }
-  return image;
-}
+using qvtest::fromXwd;
 
 bool isLinkBlue(QRgb c) { return qBlue(c) > 180 && qRed(c) < 80 && qGreen(c) < 80; }
 
