@@ -282,6 +282,24 @@ TEST(GenSettingsForm, WebAccessBoxesFollowEachOtherAndEnableTheirControls) {
   EXPECT_EQ(form->pages()->currentIndex(), int(Page::Users));
 }
 
+// With HTTPS on, the site answers only TLS: the page's addresses say https, and they open.
+TEST(GenSettingsForm, WebPageAddressesUseHttpsWhenTheSiteSpeaksOnlyTls) {
+  SettingsHarness h;
+  h.settings.WebAccess_AllowAccessFromLAN = true;
+  h.settings.WebAccess_AllowAccessFromWeb = true;
+  h.web.scheme = QStringLiteral("https");
+  h.routing.foundLocal = "192.168.1.20";
+  h.routing.foundExternal = "203.0.113.7";
+  auto form = h.open(Page::WebAccess);
+  h.routing.deliver();
+  EXPECT_TRUE(form->localLink()->text().contains("https://192.168.1.20:8099"))
+      << form->localLink()->text().toStdString();
+  EXPECT_TRUE(form->internetLink()->text().contains("https://203.0.113.7:8099"));
+  EXPECT_FALSE(form->localLink()->text().contains("http://"));
+  emit form->internetLink()->linkActivated("https://203.0.113.7:8099");
+  EXPECT_EQ(h.urls, QStringList{"https://203.0.113.7:8099"});
+}
+
 TEST(GenSettingsForm, WebPageShowsTheAddressesWhenTheLookUpAnswersAndOpensThem) {
   SettingsHarness h;
   h.settings.WebAccess_AllowAccessFromLAN = true;

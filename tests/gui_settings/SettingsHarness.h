@@ -22,6 +22,7 @@ public:
   int refuseStarts = 0;  // the next N starts fail (port taken)
   std::optional<qv::WebAccountSet> unsaved;
   int unsavedUpdates = 0;
+  QString scheme = QStringLiteral("http");
 
   bool isRunning() const override { return running; }
   bool start(int p) override {
@@ -42,6 +43,7 @@ public:
     unsaved = std::move(a);
     ++unsavedUpdates;
   }
+  QString urlScheme() const override { return scheme; }
 };
 
 class FakeRouting final : public qv::RoutingAccess {

@@ -26,6 +26,8 @@ public:
   virtual void stop() = 0;
   // While the dialog is showing, the accounts typed there also log in on the web site.
   virtual void setUnsavedAccounts(std::optional<WebAccountSet> accounts) = 0;
+  // "https" when the site speaks only TLS: the addresses shown on the page use it.
+  virtual QString urlScheme() const { return QStringLiteral("http"); }
 };
 
 // The routing wizard, port dialog and addresses as the web access page uses them.

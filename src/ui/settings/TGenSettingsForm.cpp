@@ -684,12 +684,13 @@ void TGenSettingsForm::refreshWebPage() {
 
 void TGenSettingsForm::UpdateConnectionStatusLabel() {
   const QString port = m_port->text().trimmed();
-  auto show = [&port](QLabel* label, const QString& address) {
+  const QString scheme = m_ctx.web ? m_ctx.web->urlScheme() : QStringLiteral("http");
+  auto show = [&port, &scheme](QLabel* label, const QString& address) {
     if (address.isEmpty()) {
       label->clear();
       return;
     }
-    const QString url = QStringLiteral("http://") + address + QLatin1Char(':') + port;
+    const QString url = scheme + QStringLiteral("://") + address + QLatin1Char(':') + port;
     label->setText(linkHtml(url, url));
   };
   show(m_localLink, m_ctx.routing ? m_ctx.routing->localAddress() : QString());
@@ -707,7 +708,9 @@ void TGenSettingsForm::UpdateConnectionStatusLabel() {
 
 void TGenSettingsForm::openLink(const QString& url) {
   // Only the two web-site addresses this page made are opened.
-  if (url.startsWith(QStringLiteral("http://")) && m_ctx.openUrl) m_ctx.openUrl(url);
+  if ((url.startsWith(QStringLiteral("http://")) || url.startsWith(QStringLiteral("https://"))) &&
+      m_ctx.openUrl)
+    m_ctx.openUrl(url);
 }
 
 void TGenSettingsForm::openHelp(const QString& pageKey) {

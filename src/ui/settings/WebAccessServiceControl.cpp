@@ -11,4 +11,6 @@ void WebAccessServiceControl::setUnsavedAccounts(std::optional<WebAccountSet> ac
   m_service.setUnsavedAccounts(std::move(accounts));
 }
 
+QString WebAccessServiceControl::urlScheme() const { return m_service.urlScheme(); }
+
 }  // namespace qv

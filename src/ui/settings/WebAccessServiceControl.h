@@ -13,6 +13,7 @@ public:
   bool start(int port) override;
   void stop() override;
   void setUnsavedAccounts(std::optional<WebAccountSet> accounts) override;
+  QString urlScheme() const override;
 
 private:
   WebAccessService& m_service;
