@@ -79,6 +79,10 @@ TDevForm::~TDevForm() {
   // The previews' engines go before the views they paint into.
   m_previews->stopAll();
   if (m_searching) QApplication::restoreOverrideCursor();
+  // The pages (the editor and the test views) use the preview group when they go; they must go
+  // now, while it still exists, not later in QWidget's destructor after the members are gone.
+  m_editor = nullptr;
+  qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 // ---------------------------------------------------------------- building
