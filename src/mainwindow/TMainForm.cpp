@@ -279,11 +279,6 @@ QAction* TMainForm::action(const char* objectName) const {
   return findChild<QAction*>(QString::fromLatin1(objectName));
 }
 
-void TMainForm::notAvailable(const QString& what) {
-  m_prompt->inform(trFilled(QStringLiteral("The %s dialog is not available in this version yet."),
-                            {what}));
-}
-
 void TMainForm::buildActions() {
   // File
   makeAction("actNewCamera", [this] { m_cameraDialog->addCamera(); });

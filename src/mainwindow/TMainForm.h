@@ -166,7 +166,6 @@ private:
   void updateMonitorMenu();
   QAction* makeAction(const char* name, const std::function<void()>& handler);
   bool commandAllowed(const QAction* action) const;
-  void notAvailable(const QString& what);
   void gridSelectionChanged();
   void onViewDragStarted(CameraView* view);
   void onViewContextMenu(CameraView* view, QPoint globalPos);
