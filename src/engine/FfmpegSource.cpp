@@ -131,7 +131,11 @@ bool FfmpegSource::openVideoDecoder(AVFormatContext* input) {
     video_->flags |= AV_CODEC_FLAG_LOW_DELAY;
     video_->thread_type = FF_THREAD_SLICE;
   }
-  video_->thread_count = 2;
+  // A picture coded on its own (MJPEG) decodes fastest on the calling thread: a second thread
+  // only adds hand-overs and a decoder context of its own.
+  const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->id);
+  const bool intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
+  video_->thread_count = intraOnly ? 1 : 2;
   if (avcodec_open2(video_.get(), codec, nullptr) < 0) {
     setError(QStringLiteral("cannot open the video decoder"));
     return false;
@@ -188,14 +192,14 @@ void FfmpegSource::deliverVideo(AVFrame* frame, const AVStream* stream, qint64 a
                                      AVPixelFormat(frame->format), frame->width, frame->height,
                                      AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
   if (!scaler_) return;
-  QImage image(frame->width, frame->height, QImage::Format_BGR888);
-  if (image.isNull()) return;
-  uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-  int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+  QImage* image = pool_.acquire(frame->width, frame->height, QImage::Format_BGR888);
+  if (!image) return;
+  uint8_t* dst[4] = {image->bits(), nullptr, nullptr, nullptr};
+  int dstStride[4] = {int(image->bytesPerLine()), 0, 0, 0};
   sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
   pace(frame, stream);
   ++frames_;
-  if (cb.videoFrame) cb.videoFrame(image, arrival);
+  if (cb.videoFrame) cb.videoFrame(*image, arrival);
 }
 
 void FfmpegSource::deliverAudio(AVFrame* frame, const SourceCallbacks& cb) {

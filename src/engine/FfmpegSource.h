@@ -44,6 +44,7 @@ private:
   ff::CodecContext audio_;
   bool audioFailed_ = false;
   ff::Scaler scaler_;
+  FramePool pool_;
   ff::Resampler resampler_;
   std::vector<qint16> audioBuffer_;
   qint64 frames_ = 0;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 #include <QtGlobal>
+#include <array>
 #include <functional>
 
 namespace qv {
@@ -39,5 +40,40 @@ public:
 };
 
 qint64 steadyNowNs();
+
+// The pictures a source decodes into, reused instead of allocated per frame: a fresh picture of a
+// megabyte or more costs page faults on every frame once the allocator hands its memory back.
+// A slot is written only while nobody else holds it (the frame path, the detector and views keep
+// implicitly shared copies), so a picture once delivered never changes. Frame thread only.
+class FramePool {
+public:
+  static constexpr int kSlots = 3;
+
+  // A picture of this size and layout that only the pool holds, to be written and then
+  // delivered; null when out of memory. Slots still in use elsewhere are left to their holders.
+  QImage* acquire(int width, int height, QImage::Format format) {
+    for (QImage& slot : slots_)
+      if (slot.width() == width && slot.height() == height && slot.format() == format &&
+          slot.isDetached())
+        return &slot;
+    // Replace an empty slot, one of another size, or else the next in turn: its holders keep
+    // their copy, the pool forgets it.
+    QImage* slot = nullptr;
+    for (QImage& s : slots_)
+      if (!slot && (s.isNull() || s.width() != width || s.height() != height || s.format() != format))
+        slot = &s;
+    if (!slot) {
+      slot = &slots_[size_t(next_)];
+      next_ = (next_ + 1) % kSlots;
+    }
+    *slot = QImage();  // before allocating, so a replaced picture's memory is not held twice
+    *slot = QImage(width, height, format);
+    return slot->isNull() ? nullptr : slot;
+  }
+
+private:
+  std::array<QImage, kSlots> slots_;
+  int next_ = 0;
+};
 
 }  // namespace qv

@@ -10,6 +10,13 @@ JpegDecoder::~JpegDecoder() {
   if (handle_) tjDestroy(handle_);
 }
 
+// After a failed picture TurboJPEG's handle may keep the broken state (a damaged Huffman table
+// makes every later header "bogus"): one bad picture from a camera would refuse all that follow.
+void JpegDecoder::renewHandle() {
+  if (handle_) tjDestroy(handle_);
+  handle_ = tjInitDecompress();
+}
+
 QImage JpegDecoder::decode(const QByteArray& data) {
   error_.clear();
   if (!handle_) {
@@ -33,25 +40,27 @@ QImage JpegDecoder::decode(const QByteArray& data) {
   if (tjDecompressHeader3(handle_, src, size, &width, &height,
                           &subsampling, &colorspace) != 0) {
     error_ = QString::fromLatin1(tjGetErrorStr2(handle_));
+    renewHandle();
     return {};
   }
   if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) {
     error_ = QStringLiteral("JPEG picture size out of range");
     return {};
   }
-  QImage frame(width, height, QImage::Format_BGR888);
-  if (frame.isNull()) {
+  QImage* frame = pool_.acquire(width, height, QImage::Format_BGR888);
+  if (!frame) {
     error_ = QStringLiteral("out of memory");
     return {};
   }
   // Format_BGR888 holds bytes B,G,R in memory order, which is TurboJPEG's TJPF_BGR.
-  const int rc = tjDecompress2(handle_, src, size, frame.bits(),
-                               width, int(frame.bytesPerLine()), height, TJPF_BGR, TJFLAG_FASTDCT);
+  const int rc = tjDecompress2(handle_, src, size, frame->bits(),
+                               width, int(frame->bytesPerLine()), height, TJPF_BGR, TJFLAG_FASTDCT);
   if (rc != 0 && tjGetErrorCode(handle_) == TJERR_FATAL) {
     error_ = QString::fromLatin1(tjGetErrorStr2(handle_));
+    renewHandle();
     return {};
   }
-  return frame;
+  return *frame;
 }
 
 }  // namespace qv

@@ -2,6 +2,8 @@
 // JPEG pictures from cameras to engine frames (QImage::Format_BGR888) through TurboJPEG.
 // Pictures come from the network: sizes are bounded and a truncated picture is refused rather
 // than shown half grey (it would look like motion).
+#include "engine/FrameSource.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -17,12 +19,17 @@ public:
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-  // Decodes `data`; a null image on failure, with the reason in lastError().
+  // Decodes `data`; a null image on failure, with the reason in lastError(). The pictures come
+  // from a small pool: one returned earlier never changes, but while it is held the next one
+  // needs another buffer.
   QImage decode(const QByteArray& data);
   QString lastError() const { return error_; }
 
 private:
+  void renewHandle();
+
   void* handle_ = nullptr;  // tjhandle
+  FramePool pool_;
   QString error_;
 };
 

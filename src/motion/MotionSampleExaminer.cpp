@@ -26,15 +26,10 @@ bool MotionSampleExaminer::ExamineSample(const QImage& frame, qint64 frameTime,
 }
 
 void MotionSampleExaminer::keepAsReference(const QImage& frame) {
-  if (frame.isNull()) {
-    m_reference = QImage();
-    return;
-  }
-  // Same size and layout: overwrite in place, so a steady stream allocates nothing.
-  if (m_reference.size() == frame.size() && m_reference.format() == frame.format())
-    copyFramePixels(frame, m_reference);
-  else
-    m_reference = frame.copy();
+  // A shared copy, not a pixel copy: QImage copies on write, so whoever writes into this frame
+  // later (an overlay painted on it, a decoder reusing its buffer) detaches from the reference,
+  // and the engine's sources reuse a buffer only once nobody else holds it.
+  m_reference = frame;
 }
 
 }  // namespace qv

@@ -29,7 +29,7 @@ private:
   void keepAsReference(const QImage& frame);
 
   TImplMotionDetector m_detector;
-  QImage m_reference;  // a private copy: the engine may reuse the buffer of the frame it lent us
+  QImage m_reference;  // shares the previous frame's pixels (copy on write)
 };
 
 }  // namespace qv

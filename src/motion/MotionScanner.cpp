@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(QV_NO_CLONES)
 #include <immintrin.h>
@@ -51,7 +53,8 @@ bool MotionScanner::prepare(const TMotionGrid& grid, int width, int height, int 
     m_rowCell.assign(size_t(ny), 0);
     m_colCount.assign(size_t(gx), 0);
     m_rowCount.assign(size_t(gy), 0);
-    m_thresholds.assign(size_t(gy) * size_t(rowBytes), 255);
+    m_thresholds.clear();
+    m_thresholdRow.assign(size_t(gy), 0);
     m_rowActive.assign(size_t(gy), 0);
     m_flags.assign(size_t(rowBytes), 0);
     m_acc.assign(size_t(rowBytes), 0);
@@ -109,24 +112,47 @@ bool MotionScanner::prepare(const TMotionGrid& grid, int width, int height, int 
 }
 
 void MotionScanner::rebuildThresholds(TMotionGrid& grid, const ColourSwitches& colours) {
+  m_thresholdsValid = false;
   const auto& levels = grid.levels();
   auto& examined = grid.examinedCounts();
   auto& changed = grid.changedCounts();
   std::fill(changed.begin(), changed.end(), 0);
   m_examinedTotal = 0;
+  // Cell rows with the same levels share one threshold row: a grid of a few distinct rows (the
+  // usual case) then keeps its thresholds in the first-level cache instead of streaming a table
+  // as large as a fraction of the frame.
+  m_thresholds.clear();
+  std::unordered_multimap<size_t, int> distinct;  // hash of a level row -> its first cell row
+  const size_t levelRowBytes = size_t(m_gridX) * sizeof(qint32);
   for (int cy = 0; cy < m_gridY; ++cy) {
     bool active = false;
+    const qint32* rowLevels = levels.data() + size_t(cy) * size_t(m_gridX);
     for (int cx = 0; cx < m_gridX; ++cx) {
-      const int level = levels[size_t(cy) * m_gridX + cx];
+      const int level = rowLevels[cx];
       const qint32 count = level > 0 ? m_colCount[size_t(cx)] * m_rowCount[size_t(cy)] : 0;
       examined[size_t(cy) * m_gridX + cx] = count;
       m_examinedTotal += count;
       active = active || level > 0;
     }
     m_rowActive[size_t(cy)] = active;
-    uint8_t* t = m_thresholds.data() + qsizetype(cy) * m_rowBytes;
+    const size_t hash = std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(rowLevels), levelRowBytes));
+    const auto [from, to] = distinct.equal_range(hash);
+    auto same = std::find_if(from, to, [&](const auto& entry) {
+      return std::memcmp(levels.data() + size_t(entry.second) * size_t(m_gridX), rowLevels,
+                         levelRowBytes) == 0;
+    });
+    if (same != to) {
+      m_thresholdRow[size_t(cy)] = m_thresholdRow[size_t(same->second)];
+      continue;
+    }
+    distinct.emplace(hash, cy);
+    const qsizetype offset = qsizetype(m_thresholds.size());
+    m_thresholdRow[size_t(cy)] = offset;
+    m_thresholds.resize(size_t(offset + m_rowBytes), 255);
+    uint8_t* t = m_thresholds.data() + offset;
     for (int i = 0; i < m_nx; ++i) {
-      const int level = levels[size_t(cy) * m_gridX + m_colCell[size_t(i)]];
+      const int level = rowLevels[m_colCell[size_t(i)]];
       // A byte difference is at most 255, so 255 means "never changed".
       const uint8_t th = level > 0 ? uint8_t(motionThresholdForLevel(level)) : uint8_t(255);
       uint8_t* p = t + qsizetype(i) * m_bpp;
@@ -387,6 +413,19 @@ struct SpreadTable {
 };
 constexpr SpreadTable Spread;
 
+// The groups of 64 pixels of a row: every whole group, then one moved back to end at the last
+// pixel. Bits of that last group below `lastSkip` are pixels the group before already counted.
+struct Groups64 {
+  int last = 0;
+  int lastSkip = 0;
+  explicit Groups64(int nx) : last(nx - WiderPixels) {
+    const int covered = (last + WiderPixels - 1) / WiderPixels * WiderPixels;
+    lastSkip = covered - last;
+  }
+};
+
+// Rows are read one after the other, left to right, so both frames stream through the cache in
+// memory order; the per-pixel counts (one row of bytes) stay in the first-level cache.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void changedRows24x64(
     const uchar* a, qsizetype lineA, const uchar* b, qsizetype lineB, int rows, const uint8_t* t,
     int nx, uint8_t* out) {
@@ -394,31 +433,88 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void changedRows24x64(
   const __m512i s2 = _mm512_load_si512(Spread.index[2]), s3 = _mm512_load_si512(Spread.index[3]);
   const __m512i colourBytes = _mm512_set1_epi32(0x00FFFFFF);
   const __m512i one = _mm512_set1_epi8(1);
-  for (int p = 0;;) {
-    const qsizetype o = qsizetype(p) * 3;
-    const __m512i t0 = _mm512_loadu_si512(t + o), t1 = _mm512_loadu_si512(t + o + 64);
-    const __m512i t2 = _mm512_loadu_si512(t + o + 128);
-    __m512i count = _mm512_setzero_si512();
-    const uchar* ra = a + o;
-    const uchar* rb = b + o;
-    for (int r = 0; r < rows; ++r, ra += lineA, rb += lineB) {
+  const Groups64 groups(nx);
+  std::memset(out, 0, size_t(nx));
+  for (int r = 0; r < rows; ++r, a += lineA, b += lineB) {
+    for (int p = 0;;) {
+      const qsizetype o = qsizetype(p) * 3;
       __m512i x[3];
-      const __m512i tk[3] = {t0, t1, t2};
       for (int k = 0; k < 3; ++k) {
-        const __m512i va = _mm512_loadu_si512(ra + 64 * k), vb = _mm512_loadu_si512(rb + 64 * k);
+        const __m512i va = _mm512_loadu_si512(a + o + 64 * k), vb = _mm512_loadu_si512(b + o + 64 * k);
         const __m512i d = _mm512_or_si512(_mm512_subs_epu8(va, vb), _mm512_subs_epu8(vb, va));
-        x[k] = _mm512_subs_epu8(d, tk[k]);  // non-zero exactly above the threshold
+        x[k] = _mm512_subs_epu8(d, _mm512_loadu_si512(t + o + 64 * k));  // non-zero above it
       }
       const quint64 m0 = _mm512_test_epi32_mask(_mm512_permutex2var_epi8(x[0], s0, x[1]), colourBytes);
       const quint64 m1 = _mm512_test_epi32_mask(_mm512_permutex2var_epi8(x[0], s1, x[1]), colourBytes);
       const quint64 m2 = _mm512_test_epi32_mask(_mm512_permutex2var_epi8(x[1], s2, x[2]), colourBytes);
       const quint64 m3 = _mm512_test_epi32_mask(_mm512_permutex2var_epi8(x[1], s3, x[2]), colourBytes);
-      const __mmask64 changed = m0 | (m1 << 16) | (m2 << 32) | (m3 << 48);
-      count = _mm512_mask_add_epi8(count, changed, count, one);
+      __mmask64 changed = m0 | (m1 << 16) | (m2 << 32) | (m3 << 48);
+      const bool last = p == groups.last;
+      if (last) changed &= ~quint64(0) << groups.lastSkip;
+      __m512i* cv = reinterpret_cast<__m512i*>(out + p);
+      const __m512i count = _mm512_loadu_si512(cv);
+      _mm512_storeu_si512(cv, _mm512_mask_add_epi8(count, changed, count, one));
+      if (last) break;
+      p = std::min(p + WiderPixels, groups.last);
     }
-    _mm512_storeu_si512(out + p, count);
-    if (p == nx - WiderPixels) break;
-    p = std::min(p + WiderPixels, nx - WiderPixels);
+  }
+}
+
+// The same for 32-bit pixels: one test per pixel slot ignores the fourth byte.
+__attribute__((target("avx512f,avx512bw"))) void changedRows32x64(
+    const uchar* a, qsizetype lineA, const uchar* b, qsizetype lineB, int rows, const uint8_t* t,
+    int nx, uint8_t* out) {
+  const __m512i colourBytes = _mm512_set1_epi32(0x00FFFFFF);
+  const __m512i one = _mm512_set1_epi8(1);
+  const Groups64 groups(nx);
+  std::memset(out, 0, size_t(nx));
+  for (int r = 0; r < rows; ++r, a += lineA, b += lineB) {
+    for (int p = 0;;) {
+      const qsizetype o = qsizetype(p) * 4;
+      quint64 m[4];
+      for (int k = 0; k < 4; ++k) {
+        const __m512i va = _mm512_loadu_si512(a + o + 64 * k), vb = _mm512_loadu_si512(b + o + 64 * k);
+        const __m512i d = _mm512_or_si512(_mm512_subs_epu8(va, vb), _mm512_subs_epu8(vb, va));
+        const __m512i x = _mm512_subs_epu8(d, _mm512_loadu_si512(t + o + 64 * k));
+        m[k] = _mm512_test_epi32_mask(x, colourBytes);
+      }
+      __mmask64 changed = m[0] | (m[1] << 16) | (m[2] << 32) | (m[3] << 48);
+      const bool last = p == groups.last;
+      if (last) changed &= ~quint64(0) << groups.lastSkip;
+      __m512i* cv = reinterpret_cast<__m512i*>(out + p);
+      const __m512i count = _mm512_loadu_si512(cv);
+      _mm512_storeu_si512(cv, _mm512_mask_add_epi8(count, changed, count, one));
+      if (last) break;
+      p = std::min(p + WiderPixels, groups.last);
+    }
+  }
+}
+
+// counts[k] += sum of the L pixel counts from pixels + k * L, for k < cells and any L up to 8:
+// eight cells at a time, each spread to its own 8-byte slot (zeros after its L bytes) and summed.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void addShortCellSums(
+    const uint8_t* pixels, int L, int cells, quint32* counts) {
+  alignas(64) uint8_t index[64];
+  quint64 keep = 0;
+  for (int s = 0; s < 8; ++s)
+    for (int j = 0; j < 8; ++j) {
+      index[8 * s + j] = uint8_t(j < L ? s * L + j : 0);
+      if (j < L) keep |= quint64(1) << (8 * s + j);
+    }
+  const __m512i spread = _mm512_load_si512(index);
+  const __mmask64 loadMask = L == 8 ? ~quint64(0) : (quint64(1) << (8 * L)) - 1;
+  const __m512i zero = _mm512_setzero_si512();
+  int k = 0;
+  for (; k + 8 <= cells; k += 8) {
+    const __m512i v = _mm512_maskz_loadu_epi8(loadMask, pixels + qsizetype(k) * L);
+    const __m512i sums = _mm512_sad_epu8(_mm512_maskz_permutexvar_epi8(keep, spread, v), zero);
+    __m256i* cv = reinterpret_cast<__m256i*>(counts + k);
+    _mm256_storeu_si256(cv, _mm256_add_epi32(_mm256_loadu_si256(cv), _mm512_mask_cvtepi64_epi32(_mm256_setzero_si256(), 0xFF, sums)));
+  }
+  for (; k < cells; ++k) {
+    quint32 sum = 0;
+    for (int j = 0; j < L; ++j) sum += pixels[qsizetype(k) * L + j];
+    counts[k] += sum;
   }
 }
 // A cell row whose rows all fit one count: the cell sums are its final counts, so they go
@@ -552,6 +648,11 @@ void MotionScanner::addPixelCounts() {
     addRun(m_runs.front());
     addRun(m_runs.back());
     done = true;
+  } else if (runs >= 3 && m_wider && m_uniformRunLength > 0 && m_uniformRunLength <= 8) {
+    addShortCellSums(pixels + m_runs[1].first, m_uniformRunLength, runs - 2, counts + 1);
+    addRun(m_runs.front());
+    addRun(m_runs.back());
+    done = true;
   }
 #endif
   if (!done)
@@ -570,6 +671,8 @@ void MotionScanner::compareCellRowsWide(TMotionGrid& grid, const ScanFrame& refe
     uint8_t* out = m_pixelCounts.data();
     if (m_bpp == 3 && m_wider)
       changedRows24x64(a, reference.bytesPerLine, b, frame.bytesPerLine, rows, t, m_nx, out);
+    else if (m_wider)
+      changedRows32x64(a, reference.bytesPerLine, b, frame.bytesPerLine, rows, t, m_nx, out);
     else if (m_bpp == 3)
       changedRows24(a, reference.bytesPerLine, b, frame.bytesPerLine, rows, t, m_nx, out);
     else
@@ -580,7 +683,7 @@ void MotionScanner::compareCellRowsWide(TMotionGrid& grid, const ScanFrame& refe
     int end = j + 1;
     while (end < m_ny && m_rowCell[size_t(end)] == cy) ++end;
     if (m_rowActive[size_t(cy)]) {
-      const uint8_t* t = m_thresholds.data() + qsizetype(cy) * m_rowBytes;
+      const uint8_t* t = m_thresholds.data() + m_thresholdRow[size_t(cy)];
       const int runs = int(m_runs.size());
       if (end - j <= AccumulatorRowLimit && runs >= 3 &&
           (m_uniformRunLength == 2 || m_uniformRunLength == 4)) {
@@ -655,7 +758,7 @@ bool MotionScanner::compare(TMotionGrid& grid, const ScanFrame& reference, const
     const qsizetype y = qsizetype(j) * m_stride;
     const uchar* a = reference.bits + y * reference.bytesPerLine;
     const uchar* b = frame.bits + y * frame.bytesPerLine;
-    const uint8_t* t = m_thresholds.data() + qsizetype(cy) * m_rowBytes;
+    const uint8_t* t = m_thresholds.data() + m_thresholdRow[size_t(cy)];
     if (m_stride == 1) {
       scanRowStride1(a, b, t);
       if (++m_accRows == AccumulatorRowLimit) drainAccumulator();

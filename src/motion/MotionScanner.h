@@ -75,7 +75,8 @@ private:
   std::vector<qint32> m_colCell, m_rowCell;
   std::vector<qint32> m_colCount, m_rowCount;  // examined pixels per cell column and row
   std::vector<Run> m_runs;                     // consecutive examined pixels of one cell column
-  std::vector<uint8_t> m_thresholds;           // per cell row, per examined byte; 255 = never
+  std::vector<uint8_t> m_thresholds;           // per distinct cell row, per examined byte; 255 = never
+  std::vector<qsizetype> m_thresholdRow;       // offset of each cell row's thresholds
   std::vector<uint8_t> m_rowActive;            // a cell row has a cell above level 0
   std::vector<uint8_t> m_flags, m_acc;         // one row of changed flags, their column sums
   std::vector<quint32> m_cellRowCounts;        // changed pixels of the current cell row

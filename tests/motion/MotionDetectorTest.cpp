@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace qv;
@@ -281,4 +282,24 @@ TEST(MotionDetector, CellRatioRoundsToFourDecimalsAndMotionTextDigits) {
   EXPECT_DOUBLE_EQ(p.d().CellMotionRatio(0, 0), 0.3333);
   EXPECT_EQ(p.d().CellMotionRatio(1, 0), 0);
   EXPECT_EQ(p.d().Get2DTextMotion(), QStringLiteral("3 . . \r\n"));
+}
+
+// The reference shares the lent frame's pixels instead of copying them: whoever writes into that
+// frame afterwards (an overlay painted on it, a source refilling its buffer) must not change what
+// the next frame is compared with.
+TEST(MotionDetector, WritingIntoALentFrameDoesNotMoveTheReference) {
+  for (const auto format : {BGR, RGB32}) {
+    QImage frame = solidFrame(64, 48, format);
+    Primed p(8, 6, frame);
+    // Refill the same QImage with the next picture, as a pooled decoder would, through every
+    // writing access QImage offers.
+    frame.fill(QColor(0, 0, 0));
+    EXPECT_EQ(p.feed(frame, 1).state, TTriState::ts_True) << "fill";
+    std::memset(frame.bits(), 200, size_t(frame.sizeInBytes()));
+    EXPECT_EQ(p.feed(frame, 2).state, TTriState::ts_True) << "bits";
+    frame.scanLine(10)[0] = 0;  // one byte back: the rest still equals the reference
+    EXPECT_EQ(p.feed(frame, 3).state, TTriState::ts_True) << "scanLine";
+    EXPECT_EQ(p.d().maxMotionCellY(), 10 / 8) << "scanLine";
+    EXPECT_EQ(p.feed(frame, 4).state, TTriState::ts_False) << "same pixels again";
+  }
 }

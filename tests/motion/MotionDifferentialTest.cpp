@@ -70,6 +70,12 @@ TEST(MotionDifferential, FastComparisonMatchesTheLiteralWalk) {
       {50, 40, 80, 70, 1, QImage::Format_RGB32},       // more cells than pixels
       {2, 2, 1, 1, 1, QImage::Format_BGR888},
       {1, 9, 2, 2, 1, QImage::Format_BGR888},          // nothing to examine
+      // Cells of 3, 5, 6 and 7 pixels (the short-cell sums), widths that end mid-vector.
+      {1920, 1080, 320, 240, 1, QImage::Format_BGR888},
+      {1920, 1080, 320, 240, 1, QImage::Format_RGB32},
+      {963, 64, 321, 16, 1, QImage::Format_BGR888},
+      {1001, 120, 200, 30, 1, QImage::Format_RGB32},
+      {567, 90, 81, 30, 1, QImage::Format_BGR888},
   };
   // Random ones: widths that the grid does not divide, any stride, either depth.
   for (int i = 0; i < 14; ++i) {
