@@ -86,9 +86,19 @@ void FramePath::process(const QImage& decoded, qint64 frameTime100ns) {
     std::lock_guard lock(hooksMutex_);
     for (PublishedFrameSink* sink : frameSinks_) sink->publishedFrame(frame, frameTime100ns);
   }
+  // Only the sizes views asked for, so a headless engine scales nothing.
+  const std::vector<QSize> sizes = scaler_.activeSizes(published_);
+  std::vector<std::pair<QSize, QImage>> displays;
+  displays.reserve(sizes.size());
+  for (const QSize& size : sizes) {
+    QImage scaled = scaler_.scale(frame, size);
+    if (!scaled.isNull()) displays.emplace_back(size, std::move(scaled));
+  }
+  scaler_.forgetContextsExcept(sizes);
   {
     std::lock_guard lock(latestMutex_);
     latest_ = frame;
+    displays_.swap(displays);
   }
   ++published_;
   if (onPublished_) onPublished_();
@@ -106,10 +116,31 @@ QImage FramePath::latestFrame() const {
   return latest_;
 }
 
+FramePath::DisplayFrame FramePath::displayFrame(QSize size) {
+  scaler_.markUsed(size, published_);
+  std::lock_guard lock(latestMutex_);
+  DisplayFrame out{latest_, {}};
+  for (const auto& [s, picture] : displays_)
+    if (s == size) out.scaled = picture;
+  return out;
+}
+
+QImage FramePath::scaledFrame(QSize size) const {
+  std::lock_guard lock(latestMutex_);
+  for (const auto& [s, picture] : displays_)
+    if (s == size) return picture;
+  return {};
+}
+
+void FramePath::requestDisplaySize(QSize size) { scaler_.request(size, published_); }
+
+void FramePath::releaseDisplaySize(QSize size) { scaler_.release(size); }
+
 void FramePath::clearLatestFrame() {
   {
     std::lock_guard lock(latestMutex_);
     latest_ = QImage();
+    displays_.clear();
   }
   std::lock_guard lock(hooksMutex_);
   for (PublishedFrameSink* sink : frameSinks_) sink->sourceInterrupted();

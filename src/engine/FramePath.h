@@ -2,7 +2,8 @@
 // The per-frame work of one engine instance, in this order:
 //   decoded frame -> video processing -> motion analyzer (sees no overlay)
 //   -> target display -1 overlays burnt in -> published frame
-//   -> published-frame sinks (recorder...), latest-frame slot, coalesced "frame available".
+//   -> published-frame sinks (recorder...), the frame scaled to each display size a view asked
+//      for (DisplayScaler), latest-frame and display slots, coalesced "frame available".
 //
 // Threads and ownership:
 // - process() and audio() run on the engine's frame thread only.
@@ -13,6 +14,9 @@
 //   once the frame thread no longer uses it. Hooks must not wait for the owner thread.
 // - The latest-frame slot holds the last published frame (an implicitly shared QImage that is
 //   never written after publication). Any thread may copy it; views read it when they paint.
+//   The display slots hold that same frame scaled to the requested sizes; they are replaced
+//   together with it, so a view never pairs a picture with another frame's.
+#include "engine/DisplayScaler.h"
 #include "engine/FrameAnalyzer.h"
 #include "engine/MediaSinks.h"
 #include "engine/processing/Overlays.h"
@@ -41,6 +45,10 @@ public:
   void removeFrameSink(PublishedFrameSink* sink);
   void addAudioSink(AudioSink* sink);
   void removeAudioSink(AudioSink* sink);
+  // Display sizes views paint at (device pixels), reference counted; see DisplayScaler.
+  void requestDisplaySize(QSize size);
+  void releaseDisplaySize(QSize size);
+  bool displaySizeRequested(QSize size) const { return scaler_.isRequested(size); }
 
   // Frame thread.
   void process(const QImage& decoded, qint64 frameTime100ns);
@@ -49,7 +57,16 @@ public:
 
   // Any thread.
   QImage latestFrame() const;
-  // Empties the latest-frame slot and tells the frame sinks that the pictures stopped, so that
+  // The latest frame and, when the frame thread scaled it to `size`, that picture (else null).
+  // Asking marks the size as painted, which keeps it scaled.
+  struct DisplayFrame {
+    QImage frame;
+    QImage scaled;
+  };
+  DisplayFrame displayFrame(QSize size);
+  // The frame thread's picture at `size` for the latest frame, null when there is none.
+  QImage scaledFrame(QSize size) const;
+  // Empties the latest-frame and display slots and tells the frame sinks that the pictures stopped, so that
   // nothing hands out a picture from before a loss or a stop as the current one.
   void clearLatestFrame();
   qint64 publishedCount() const { return published_; }
@@ -75,8 +92,11 @@ private:
   std::vector<AudioSink*> audioSinks_;
   std::atomic<int> audioSinkCount_{0};
 
+  DisplayScaler scaler_;
+
   mutable std::mutex latestMutex_;
   QImage latest_;
+  std::vector<std::pair<QSize, QImage>> displays_;
   std::atomic<qint64> published_{0};
 };
 

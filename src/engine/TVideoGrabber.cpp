@@ -211,8 +211,23 @@ void TVideoGrabber::markPlaying(bool on) {
 }
 
 QImage TVideoGrabber::composeDisplay(const QSize& target) const {
-  return composeDisplayPicture(path_.latestFrame(), overlays_, target, zoom_, background_,
-                               QDateTime::currentDateTime());
+  // A zoomed view crops before scaling: the frame thread's whole-picture scaling is of no use.
+  const bool whole = zoom_ <= 1000;
+  const FramePath::DisplayFrame display = path_.displayFrame(whole ? target : QSize());
+  return composeDisplayPicture(display.frame, overlays_, target, zoom_, background_,
+                               QDateTime::currentDateTime(), display.scaled);
+}
+
+void DisplaySizeRequest::set(TVideoGrabber* grabber, QSize size) {
+  if (!grabber || size.isEmpty()) {
+    grabber = nullptr;
+    size = QSize();
+  }
+  if (grabber == m_grabber && size == m_size) return;
+  if (m_grabber) m_grabber->releaseDisplaySize(m_size);
+  m_grabber = grabber;
+  m_size = size;
+  if (m_grabber) m_grabber->requestDisplaySize(m_size);
 }
 
 void TVideoGrabber::pushProcessing() { path_.setProcessing(processing_); }

@@ -27,6 +27,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <atomic>
 #include <memory>
@@ -96,7 +97,16 @@ public:
   // A copy of the latest published frame, full size; null when there is none.
   QImage LastFrame() const { return path_.latestFrame(); }
   // The picture a view shows at `target` size: zoom, display-only overlays, background.
+  // Without zoom, a size asked for with requestDisplaySize() is served from the frame thread's
+  // scaled picture (from the next frame on); anything else is scaled here.
   QImage composeDisplay(const QSize& target) const;
+  // A view paints at `size` (device pixels): the frame thread scales each frame to it once for
+  // every view of that size. Reference counted; release when the view hides or goes away.
+  void requestDisplaySize(const QSize& size) { path_.requestDisplaySize(size); }
+  void releaseDisplaySize(const QSize& size) { path_.releaseDisplaySize(size); }
+  bool displaySizeRequested(const QSize& size) const { return path_.displaySizeRequested(size); }
+  // The frame thread's picture of the latest frame at `size`; null when it scaled none.
+  QImage scaledDisplayFrame(const QSize& size) const { return path_.scaledFrame(size); }
   QString lastError() const { return lastError_; }
   qint64 publishedFrameCount() const { return path_.publishedCount(); }
   qint64 streamClockOriginNs() const { return clockOrigin_.load(); }
@@ -211,7 +221,7 @@ private:
   OverlaySet overlays_;
 
   // runtime
-  FramePath path_;
+  mutable FramePath path_;  // composeDisplay marks the display sizes it is asked for
   LiveSound sound_;  // registered with path_ while audioRendering_
   bool audioRendering_ = false;
   std::unique_ptr<GrabberSession> session_;
@@ -228,6 +238,24 @@ private:
   std::atomic<State> state_{State::Down};
   std::atomic<bool> framePending_{false};
   std::atomic<qint64> clockOrigin_{0};
+};
+
+// One display size asked of one engine by a view (owner thread); changing, clearing or
+// destroying it releases the previous request. An engine that went away needs no release.
+class DisplaySizeRequest {
+public:
+  DisplaySizeRequest() = default;
+  DisplaySizeRequest(const DisplaySizeRequest&) = delete;
+  DisplaySizeRequest& operator=(const DisplaySizeRequest&) = delete;
+  ~DisplaySizeRequest() { clear(); }
+  // A null grabber or an empty size asks for nothing.
+  void set(TVideoGrabber* grabber, QSize size);
+  void clear() { set(nullptr, QSize()); }
+  QSize size() const { return m_grabber ? m_size : QSize(); }
+
+private:
+  QPointer<TVideoGrabber> m_grabber;
+  QSize m_size;
 };
 
 }  // namespace qv

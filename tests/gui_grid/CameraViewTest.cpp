@@ -114,6 +114,66 @@ TEST_F(CameraViewTest, RealEngineWithoutPictureShowsItsBackground) {
   EXPECT_EQ(QColor(view.grab().toImage().pixel(32, 24)), QColor(10, 200, 30));
 }
 
+// A shown view asks its engine for pictures at its size, follows its size, and lets go when it
+// is hidden, dragged, moved to another engine or destroyed (else the engine would scale
+// frames for nobody, or a size that no longer exists).
+TEST_F(CameraViewTest, ShownViewAsksTheEngineForItsSizeAndReleasesIt) {
+  TAdvancedVideoGrabber real;
+  TVideoGrabber& grabber = real.videoGrabber();
+  const auto pixels = [](QWidget& w) { return (QSizeF(w.size()) * w.devicePixelRatioF()).toSize(); };
+  {
+    CameraView view(camera);
+    view.resize(160, 120);
+    view.setEngine(&real);
+    EXPECT_FALSE(grabber.displaySizeRequested(pixels(view)));  // not shown yet
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QSize first = pixels(view);
+    EXPECT_TRUE(grabber.displaySizeRequested(first));
+
+    view.resize(300, 200);
+    const QSize second = pixels(view);
+    EXPECT_TRUE(grabber.displaySizeRequested(second));
+    EXPECT_FALSE(grabber.displaySizeRequested(first));
+
+    view.setLiveVisible(false);
+    EXPECT_FALSE(grabber.displaySizeRequested(second));
+    view.setLiveVisible(true);
+    EXPECT_TRUE(grabber.displaySizeRequested(second));
+
+    view.hide();
+    EXPECT_FALSE(grabber.displaySizeRequested(second));
+    view.show();
+    EXPECT_TRUE(grabber.displaySizeRequested(second));
+
+    // Two views of one size share the request; one going leaves the other's.
+    {
+      CameraView twin(camera);
+      twin.resize(300, 200);
+      twin.setEngine(&real);
+      twin.show();
+      EXPECT_TRUE(grabber.displaySizeRequested(pixels(twin)));
+    }
+    EXPECT_TRUE(grabber.displaySizeRequested(second));
+
+    view.setEngine(&engine);  // an engine without frame-thread scaling
+    EXPECT_FALSE(grabber.displaySizeRequested(second));
+    view.setEngine(&real);
+    EXPECT_TRUE(grabber.displaySizeRequested(second));
+  }
+  EXPECT_FALSE(grabber.displaySizeRequested(QSize(300, 200)));
+  // An engine deleted before its view needs no release.
+  auto shortLived = std::make_unique<TAdvancedVideoGrabber>();
+  CameraView view(camera);
+  view.resize(50, 40);
+  view.setEngine(shortLived.get());
+  view.show();
+  EXPECT_TRUE(shortLived->videoGrabber().displaySizeRequested(pixels(view)));
+  shortLived.reset();
+  view.resize(60, 40);
+  EXPECT_EQ(QColor(view.grab().toImage().pixel(5, 5)), QColor(Qt::black));
+}
+
 TEST_F(CameraViewTest, FullScreenWindowOnAMonitorClosesOnEscape) {
   CameraView view(camera);
   view.setEngine(&engine);

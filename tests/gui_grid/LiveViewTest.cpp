@@ -86,4 +86,44 @@ TEST(LiveView, ShowsTheStreamScaledAndFollowsTheDigitalZoom) {
   grabber.Stop();
 }
 
+// After a resize, the frame thread serves the view's new size and the view shows it, block
+// where it belongs; a stop empties the view.
+TEST(LiveView, AResizedViewIsServedItsNewSize) {
+  StreamServer server;
+  ASSERT_TRUE(server.start());
+
+  TAdvancedVideoGrabber engine;
+  TVideoGrabber& grabber = engine.videoGrabber();
+  grabber.setVideoSource(VideoSourceKind::IPCamera);
+  grabber.setIPCameraURL(server.url("/video.mjpg"));
+  TCamera camera;
+  CameraView view(camera);
+  view.resize(320, 240);
+  view.setEngine(&engine);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(grabber.StartPreview());
+  QTRY_VERIFY_WITH_TIMEOUT(!engine.LastFrame().isNull(), 20000);
+
+  for (const QSize size : {QSize(500, 200), QSize(200, 300)}) {
+    SCOPED_TRACE(size.width());
+    view.resize(size);
+    const QSize pixels = (QSizeF(size) * view.devicePixelRatioF()).toSize();
+    // Served from the frame thread's picture once the next frame came.
+    QTRY_VERIFY_WITH_TIMEOUT(grabber.scaledDisplayFrame(pixels).size() == pixels, 10000);
+    const QImage served = grabber.scaledDisplayFrame(pixels);
+    const QImage shot = view.grab().toImage();
+    ASSERT_EQ(shot.size(), pixels);
+    const QPoint inBlock(int(size.width() * 0.17), int(size.height() * 0.7));
+    const QPoint inBackground(int(size.width() * 0.6), int(size.height() * 0.2));
+    EXPECT_TRUE(near(served.pixel(inBlock), QColor(150, 120, 60), 30));
+    EXPECT_TRUE(near(shot.pixel(inBlock), QColor(150, 120, 60), 30))
+        << QColor(shot.pixel(inBlock)).name().toStdString();
+    EXPECT_FALSE(near(shot.pixel(inBackground), QColor(150, 120, 60), 30));
+  }
+  grabber.Stop();
+  EXPECT_TRUE(grabber.scaledDisplayFrame(view.size()).isNull());
+  EXPECT_EQ(QColor(view.grab().toImage().pixel(10, 10)), grabber.BackgroundColor());
+}
+
 }  // namespace

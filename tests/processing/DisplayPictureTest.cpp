@@ -146,3 +146,59 @@ TEST(DisplayPicture, TextsShowWhereTheyBelongOnlyWhenVisible) {
   EXPECT_NEAR(double(large.width()) / small.width(), 2.0, 0.3);
   EXPECT_NEAR(double(large.height()) / small.height(), 2.0, 0.3);
 }
+
+// The frame thread's picture of the frame at the view's size stands in for scaling here only
+// when the whole picture is shown at exactly that size; display overlays still go on top.
+TEST(DisplayPicture, PrescaledPictureIsUsedOnlyUnzoomedAtItsOwnSize) {
+  const QImage frame = solidFrame(QImage::Format_BGR888, 400, 300, qRgb(0, 200, 0));
+  // Not what scaling the frame gives, so its use shows in every pixel.
+  const QImage prescaled = solidFrame(QImage::Format_RGB32, 200, 150, qRgb(200, 0, 200));
+  const qv::OverlaySet plain = qv::defaultCameraOverlays();
+  struct Case {
+    QSize target;
+    int zoom;
+    QImage given;
+    bool used;
+  };
+  const Case cases[] = {
+      {{200, 150}, 1000, prescaled, true},
+      {{200, 150}, 500, prescaled, true},     // below 1000 counts as 1000
+      {{200, 150}, 2000, prescaled, false},   // zoomed: the frame is cropped, then scaled
+      {{201, 150}, 1000, prescaled, false},   // the view's size just changed
+      {{200, 150}, 1000, prescaled.convertToFormat(QImage::Format_ARGB32), false},
+      {{200, 150}, 1000, QImage(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.target.width() << " zoom " << c.zoom);
+    const QImage out = qv::composeDisplayPicture(frame, plain, c.target, c.zoom, kBackground, kNow, c.given);
+    ASSERT_EQ(out.size(), c.target);
+    EXPECT_EQ(out.format(), QImage::Format_RGB32);
+    if (c.used) {
+      EXPECT_TRUE(allPixels(out, qRgb(200, 0, 200)));
+    } else {  // the frame scaled here (smooth scaling may shade the edges a little)
+      int prescaledPixels = 0;
+      for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+          if (qRed(out.pixel(x, y)) > 100 || qGreen(out.pixel(x, y)) < 150) ++prescaledPixels;
+      EXPECT_EQ(prescaledPixels, 0);
+    }
+  }
+  // Without a frame the background shows, whatever was scaled before.
+  EXPECT_TRUE(allPixels(qv::composeDisplayPicture(QImage(), plain, {200, 150}, 1000, kBackground, kNow, prescaled),
+                        kBackground.rgb()));
+
+  // A status picture is drawn over the prescaled picture as over the scaled one, and the
+  // prescaled picture itself (shared with other views) is left as it was.
+  QImage radar(64, 64, QImage::Format_RGB32);
+  radar.fill(Qt::white);
+  qv::OverlaySet set = plain;
+  set.images[0].image = radar;
+  set.images[0].visible = true;
+  const QImage black = solidFrame(QImage::Format_RGB32, 200, 150, qRgb(0, 0, 0));
+  const QImage overPrescaled =
+      qv::composeDisplayPicture(frame, set, {200, 150}, 1000, kBackground, kNow, black);
+  const QImage overScaled = compose(solidFrame(QImage::Format_BGR888, 400, 300, 0), set, {200, 150});
+  EXPECT_EQ(overPrescaled, overScaled);
+  EXPECT_FALSE(changedArea(overPrescaled, black).isEmpty());
+  EXPECT_TRUE(allPixels(black, qRgb(0, 0, 0)));
+}

@@ -44,8 +44,18 @@ QRect zoomCrop(const QSize& size, int zoomCoeff) {
 
 }  // namespace
 
+bool hasDisplayOverlays(const OverlaySet& overlays) {
+  for (const ImageOverlay& o : overlays.images)
+    if (o.visible && o.targetDisplay == -2 && !o.image.isNull()) return true;
+  if (!canRenderOverlayText()) return false;
+  for (const TextOverlay& t : overlays.texts)
+    if (t.visible && t.targetDisplay == -2 && !t.text.isEmpty()) return true;
+  return false;
+}
+
 QImage composeDisplayPicture(const QImage& published, const OverlaySet& overlays, const QSize& target,
-                             int zoomCoeff, const QColor& background, const QDateTime& now) {
+                             int zoomCoeff, const QColor& background, const QDateTime& now,
+                             const QImage& prescaled) {
   if (target.isEmpty()) return {};
   const QSize size(std::min(target.width(), kMaxTargetSide), std::min(target.height(), kMaxTargetSide));
   if (published.isNull()) {
@@ -55,9 +65,17 @@ QImage composeDisplayPicture(const QImage& published, const OverlaySet& overlays
   }
 
   const QRect crop = zoomCrop(published.size(), zoomCoeff);
-  const QImage part = crop.size() == published.size() ? published : published.copy(crop);
-  QImage picture = (part.size() == size ? part : part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
-                       .convertToFormat(QImage::Format_RGB32);
+  const bool whole = crop.size() == published.size();
+  QImage picture;
+  if (whole && prescaled.size() == size && prescaled.format() == QImage::Format_RGB32) {
+    // Scaled once on the frame thread for every view of this size; shared until drawn on.
+    if (!hasDisplayOverlays(overlays)) return prescaled;
+    picture = prescaled;
+  } else {
+    const QImage part = whole ? published : published.copy(crop);
+    picture = (part.size() == size ? part : part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                  .convertToFormat(QImage::Format_RGB32);
+  }
   if (picture.isNull()) return picture;
 
   // Overlays follow the view's scale of the whole video, not the zoom: icons and texts keep their

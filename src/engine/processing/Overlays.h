@@ -74,8 +74,13 @@ void burnInOverlays(QImage& frame, const OverlaySet& overlays, const QDateTime& 
 // a stretched picture (the detection mask) is cropped with the zoom so that it stays on the part
 // of the video it marks. zoomCoeff below 1000 counts as 1000. The result is Format_RGB32 (null
 // for an empty target).
+// `prescaled`, when given, is `published` already scaled to `target` (the frame thread's display
+// slot); it is used instead of scaling here when the whole picture is shown (no zoom).
 QImage composeDisplayPicture(const QImage& published, const OverlaySet& overlays,
                              const QSize& target, int zoomCoeff, const QColor& background,
-                             const QDateTime& now);
+                             const QDateTime& now, const QImage& prescaled = QImage());
+
+// True when some display-only overlay (target display -2) would be drawn.
+bool hasDisplayOverlays(const OverlaySet& overlays);
 
 }  // namespace qv

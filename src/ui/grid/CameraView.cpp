@@ -21,6 +21,8 @@ CameraView::CameraView(TCamera& camera, QWidget* parent) : QWidget(parent), m_ca
 }
 
 CameraView::~CameraView() {
+  m_request.clear();
+  m_fullScreenRequest.clear();
   if (m_fullScreen) {
     // The window must not call back into a view that is going away.
     disconnect(m_fullScreen, nullptr, this, nullptr);
@@ -46,10 +48,41 @@ void CameraView::followEngine() {
   if (m_connectedEngine) disconnect(m_connectedEngine, nullptr, this, nullptr);
   m_connectedEngine = current;
   if (current) connect(current, &CameraEngine::frameAvailable, this, &CameraView::onFrame);
+  updateDisplayRequests();
+}
+
+TVideoGrabber* CameraView::videoGrabber() const {
+  auto* advanced = qobject_cast<TAdvancedVideoGrabber*>(engine());
+  return advanced ? &advanced->videoGrabber() : nullptr;
+}
+
+void CameraView::updateDisplayRequests() {
+  TVideoGrabber* grabber = m_liveVisible ? videoGrabber() : nullptr;
+  m_request.set(isVisible() ? grabber : nullptr, (QSizeF(size()) * devicePixelRatioF()).toSize());
+  m_fullScreenRequest.set(m_fullScreen && m_fullScreen->isVisible() ? grabber : nullptr,
+                          m_fullScreen ? m_fullScreen->size() : QSize());
+}
+
+void CameraView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  updateDisplayRequests();
+}
+
+void CameraView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  m_request.clear();
+}
+
+void CameraView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateDisplayRequests();
 }
 
 void CameraView::onFrame() {
-  if (m_fullScreen) m_fullScreen->update();
+  if (m_fullScreen) {
+    updateDisplayRequests();  // the window's size settles after it is shown
+    m_fullScreen->update();
+  }
   // The engine already coalesces its signal; this keeps at most one repaint pending here too,
   // so a busy GUI thread never collects a backlog of paints. A hidden view gets no paint that
   // would clear the mark, so it asks for none.
@@ -73,15 +106,21 @@ QImage CameraView::displayPicture(const QSize& size) const {
 void CameraView::paintEvent(QPaintEvent*) {
   m_updatePending = false;
   followEngine();
+  updateDisplayRequests();  // e.g. the screen's pixel ratio changed
   QPainter p(this);
   // Composed at device pixels, so a high-density screen gets a sharp picture.
   const qreal dpr = devicePixelRatioF();
-  QImage picture = m_liveVisible ? displayPicture((QSizeF(size()) * dpr).toSize()) : QImage();
+  const QSize pixels = (QSizeF(size()) * dpr).toSize();
+  QImage picture = m_liveVisible ? displayPicture(pixels) : QImage();
   if (picture.isNull()) {
     p.fillRect(rect(), Qt::black);
     return;
   }
   picture.setDevicePixelRatio(dpr);
+  if (picture.size() == pixels) {
+    p.drawImage(QPointF(0, 0), picture);  // already the view's size: a plain copy
+    return;
+  }
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.drawImage(rect(), picture);
 }
@@ -89,6 +128,7 @@ void CameraView::paintEvent(QPaintEvent*) {
 void CameraView::setLiveVisible(bool visible) {
   if (m_liveVisible == visible) return;
   m_liveVisible = visible;
+  updateDisplayRequests();
   update();
   if (m_fullScreen) m_fullScreen->update();
 }
@@ -145,6 +185,7 @@ void CameraView::leaveFullScreen() {
 
 void CameraView::fullScreenClosed() {
   m_fullScreen.clear();
+  m_fullScreenRequest.clear();
   emit fullScreenLeft();
 }
 

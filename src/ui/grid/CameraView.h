@@ -3,9 +3,13 @@
 // display-only overlays included) scaled to the view, black without a picture. Repaints follow
 // the engine's coalesced frame signal, at most one pending update at a time. It can also show
 // the same picture full screen in a separate top-level window on a chosen monitor.
+// While shown, the view asks the engine for pictures at its size in device pixels (scaled once
+// per frame on the engine's frame thread) and only copies them to the screen.
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+
+#include "engine/TVideoGrabber.h"
 
 namespace qv {
 
@@ -53,6 +57,9 @@ signals:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -61,6 +68,8 @@ private:
   void followEngine();
   void onFrame();
   void fullScreenClosed();
+  TVideoGrabber* videoGrabber() const;
+  void updateDisplayRequests();
 
   TCamera& m_camera;
   QPointer<CameraEngine> m_explicitEngine;
@@ -69,6 +78,8 @@ private:
   bool m_liveVisible = true;
   bool m_updatePending = false;
   int m_monitor = 0;
+  DisplaySizeRequest m_request;            // this view's size
+  DisplaySizeRequest m_fullScreenRequest;  // the full-screen window's
 };
 
 }  // namespace qv

@@ -20,6 +20,7 @@ PreviewView::~PreviewView() {
   // must not reach the half-destroyed view.
   disconnect(frameConnection_);
   disconnect(destroyedConnection_);
+  displayRequest_.clear();
 }
 
 void PreviewView::setEngine(CameraEngine* engine) {
@@ -28,6 +29,7 @@ void PreviewView::setEngine(CameraEngine* engine) {
   disconnect(destroyedConnection_);
   engine_ = engine;
   picture_ = QImage();
+  displayRequest_.clear();  // the next paint asks the new engine
   if (engine) {
     frameConnection_ =
         connect(engine, &CameraEngine::frameAvailable, this, &PreviewView::refreshPicture);
@@ -141,12 +143,21 @@ void PreviewView::paintEvent(QPaintEvent*) {
   if (picture_.isNull() || area.isEmpty()) return;
 
   const qreal dpr = devicePixelRatioF();
+  const QSize pixels = (QSizeF(area.size()) * dpr).toSize();
   QImage shown;
-  if (auto* advanced = qobject_cast<TAdvancedVideoGrabber*>(engine_.data()))
-    shown = advanced->videoGrabber().composeDisplay((QSizeF(area.size()) * dpr).toSize());
+  if (auto* advanced = qobject_cast<TAdvancedVideoGrabber*>(engine_.data())) {
+    // Scaled on the engine's frame thread from the next frame on.
+    displayRequest_.set(isVisible() ? &advanced->videoGrabber() : nullptr, pixels);
+    shown = advanced->videoGrabber().composeDisplay(pixels);
+  }
   if (shown.isNull()) shown = picture_;
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(area, shown);
+  if (shown.size() == pixels) {
+    shown.setDevicePixelRatio(dpr);
+    p.drawImage(area.topLeft(), shown);  // already the area's size: a plain copy
+  } else {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(area, shown);
+  }
 
   if (!overlayPrepared_.isNull()) {
     // Nearest pixel: one mask cell stays one crisp block over its share of the picture.
@@ -163,6 +174,11 @@ void PreviewView::paintEvent(QPaintEvent*) {
     p.setClipRect(area);
     p.drawRect(toWidget(rubberBand_.normalized()));
   }
+}
+
+void PreviewView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  displayRequest_.clear();
 }
 
 void PreviewView::mousePressEvent(QMouseEvent* event) {

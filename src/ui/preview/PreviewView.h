@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "engine/TVideoGrabber.h"
+
 namespace qv {
 
 class CameraEngine;
@@ -51,6 +53,7 @@ signals:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -69,6 +72,8 @@ private:
   QRect rubberBand_;
   QColor rubberColour_;
   int rubberPen_ = 0;
+  // The picture area's size in device pixels, asked of the engine while shown.
+  DisplaySizeRequest displayRequest_;
 };
 
 }  // namespace qv
