@@ -114,8 +114,9 @@ TEST_F(CodecTest, OutOfRangeValuesAreClampedOrRefused) {
     const char* stored;
     int loaded;
   };
-  for (const Case c :
-       {Case{"1", 5}, Case{"32", 5}, Case{"abc", 5}, Case{"-7", 5}, Case{"31", 31}, Case{"2", 2}}) {
+  const int dflt = kDefaultVideoQuality;
+  for (const Case c : {Case{"1", dflt}, Case{"32", dflt}, Case{"abc", dflt}, Case{"-7", dflt},
+                       Case{"31", 31}, Case{"2", 2}}) {
     SCOPED_TRACE(c.stored);
     {
       QSettings raw(reg().filePath(), QSettings::IniFormat);
@@ -129,7 +130,7 @@ TEST_F(CodecTest, OutOfRangeValuesAreClampedOrRefused) {
   form.quantiserSpin()->setValue(0);
   EXPECT_EQ(form.quantiserSpin()->value(), 2);
   form.defaultButton()->click();
-  EXPECT_EQ(form.quantiserSpin()->value(), 5);
+  EXPECT_EQ(form.quantiserSpin()->value(), kDefaultVideoQuality);
   setRecordingVideoQuality(99);
   EXPECT_EQ(recordingVideoQuality(), 31);
 }

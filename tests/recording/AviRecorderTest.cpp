@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "SyntheticFrames.h"
 #include "engine/recording/AviRecorder.h"
 #include "engine/recording/SequentialFileNames.h"
+#include "engine/recording/VideoQuality.h"
 #include "platform/Log.h"
 
 using namespace qv;
@@ -185,6 +187,7 @@ TEST_F(AviRecorderTest, WithoutCompressionWritesRawVideoTheRightWayUp) {
 }
 
 TEST_F(AviRecorderTest, FullDiskEndsTheRecordingWithALogLineAndAnIntactFile) {
+  settings.videoQuality = kMinVideoQuality;  // largest files: the 300 frames overflow the quota
   AviRecorder r;
   RecorderEvents events(r);
   r.setFileFactory([](const QString& path, int* error) {
@@ -251,4 +254,54 @@ TEST_F(AviRecorderTest, ASlowEncoderDropsFramesInsteadOfBlockingThePublisher) {
   const ReadBack rb = readBack(events.completed.value(0));
   EXPECT_EQ(quint64(rb.videoPackets), 60 - dropped);
   EXPECT_LE(rb.headerVideoFrames, 60);
+}
+
+// A camera watching an empty room: the picture does not change, so after each key frame the
+// file should grow by almost nothing. Flat areas whose colour the intra DC step cannot hit
+// exactly used to be coded again as intra blocks in every predicted frame at some quantisers
+// (5, 8 and 12 here), tripling the size of a still recording.
+TEST_F(AviRecorderTest, AStillPictureCostsAlmostNothingBetweenKeyFrames) {
+  QImage still(640, 480, QImage::Format_BGR888);
+  still.fill(QColor(40, 60, 80));
+  {
+    QPainter p(&still);
+    for (int x = 0; x < 640; x += 40) p.fillRect(x, 0, 1, 480, QColor(60, 90, 120));
+    p.fillRect(64, 240, 96, 192, QColor(150, 120, 60));
+  }
+  for (const int q : {2, 4, 5, 6, 8, 10, 12, 16}) {
+    SCOPED_TRACE(q);
+    SequentialFileNames::instance().reset();
+    QDir(settings.storagePath).removeRecursively();
+    settings.videoQuality = q;
+    AviRecorder r;
+    RecorderEvents events(r);
+    r.setSettings(settings);
+    r.startRecording();
+    for (int i = 0; i < 2 * kFps; ++i) {
+      r.publishedFrame(still, frameTime(i, kFps));
+      r.waitForIdle(10000);
+    }
+    r.stopRecording();
+    ASSERT_TRUE(events.settle(r));
+    ASSERT_EQ(events.completed.size(), 1);
+    const ReadBack rb = readBack(events.completed[0]);
+    EXPECT_EQ(rb.videoPackets, 2 * kFps);
+    // 1200 macroblocks, all skipped: about 150 bytes; coding the flat ones again: over 2000.
+    EXPECT_LT(rb.largestPredictedPacket, 800);
+    // ... while the picture stays as good as its key frame made it.
+    auto meanError = [&still](const QImage& decoded) {
+      double sum = 0;
+      for (int y = 0; y < still.height(); ++y) {
+        const uchar* a = still.constScanLine(y);
+        const uchar* b = decoded.constScanLine(y);
+        for (int x = 0; x < still.width() * 3; ++x) sum += std::abs(int(a[x]) - int(b[x]));
+      }
+      return sum / (still.width() * still.height() * 3);
+    };
+    const QImage key = decodedVideoFrame(events.completed[0], 0);
+    const QImage last = decodedVideoFrame(events.completed[0], -1);
+    ASSERT_EQ(key.size(), still.size());
+    ASSERT_EQ(last.size(), still.size());
+    EXPECT_LE(meanError(last), meanError(key) + 0.05);
+  }
 }

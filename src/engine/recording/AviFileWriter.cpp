@@ -24,6 +24,12 @@ namespace {
 constexpr int kAvioBufferSize = 1 << 16;
 constexpr qint64 kTicksPerSecond = 10'000'000;  // frame times are in 100 ns units
 constexpr int kMaxLeadingSilenceSeconds = 2;
+// The MPEG-4 encoder picks intra coding for a macroblock of a predicted frame when the block's
+// own variance is below its prediction error. On a still, flat background whose colour the intra
+// DC step cannot hit exactly, that is true in every frame, so the same blocks are coded again
+// and again (three times the size of a still recording at some quantisers). One unit per pixel
+// of a 16 x 16 block lets them be skipped; moving content is hardly affected.
+constexpr int kIntraPenalty = 256;
 
 QString avError(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -198,7 +204,10 @@ bool AviFileWriter::open(std::unique_ptr<RecordingFile> file, const AviFileForma
     c->pix_fmt = AV_PIX_FMT_BGR24;
   }
   if (d->oc->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  r = avcodec_open2(c, codec, nullptr);
+  AVDictionary* options = nullptr;
+  if (d->format.compress) av_dict_set_int(&options, "intra_penalty", kIntraPenalty, 0);
+  r = avcodec_open2(c, codec, &options);  // an FFmpeg without the option ignores it
+  av_dict_free(&options);
   if (r < 0) return d->fail(QStringLiteral("Could not open the video encoder"), r);
 
   d->video = avformat_new_stream(d->oc, nullptr);

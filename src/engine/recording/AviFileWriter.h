@@ -8,6 +8,8 @@
 #include <QtGlobal>
 #include <memory>
 
+#include "engine/recording/VideoQuality.h"
+
 namespace qv {
 
 class RecordingFile;
@@ -17,7 +19,7 @@ struct AviFileFormat {
   int height = 0;
   int frameRate = 15;
   bool compress = true;
-  int videoQuality = 5;
+  int videoQuality = kDefaultVideoQuality;
   int audioChannels = 0;  // 0 = no sound stream
   int audioSampleRate = 0;
 };

@@ -8,7 +8,10 @@ class UserRegistry;
 
 constexpr int kMinVideoQuality = 2;   // best picture, largest files
 constexpr int kMaxVideoQuality = 31;  // smallest files
-constexpr int kDefaultVideoQuality = 5;
+// The coarsest quantiser that still keeps SSIM >= 0.95 against the source on both reference
+// streams (640x480 MJPEG, 1280x720 H.264): about 10 GB a day for one 1280x720 camera recording
+// all the time, against 38 GB at 5. bench/recording/quality_table.sh makes the table.
+constexpr int kDefaultVideoQuality = 16;
 
 // Any thread. Values outside kMinVideoQuality..kMaxVideoQuality are clamped.
 void setRecordingVideoQuality(int quantiser);
