@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Long fuzz campaign over every target of a fuzz build (see scripts/test.sh for how one is made).
+# Each target runs until it has done at least EXECS executions or spent SECONDS_CAP seconds, in
+# chunks of CHUNK seconds, so the campaign can be stopped at any time and resumed later: the
+# totals and the grown corpus live in the work folder. Crash inputs are copied into
+# <work>/findings/<target>/. At the end (and with --report) a table is printed.
+# Usage: bench/fuzz/run_campaign.sh <fuzz-build-dir> <work-dir> [--report]
+#   env: EXECS (10000000), SECONDS_CAP (3600), CHUNK (300), ONLY (target name filter, regex)
+set -uo pipefail
+build="$(cd "$1" && pwd)"; work="$2"; mode="${3:-run}"
+EXECS="${EXECS:-10000000}"; SECONDS_CAP="${SECONDS_CAP:-3600}"; CHUNK="${CHUNK:-300}"; ONLY="${ONLY:-.}"
+mkdir -p "$work"
+state="$work/state.tsv"   # name execs seconds cov ft corpus_files crashes
+touch "$state"
+
+get() {  # name column
+  awk -v n="$1" -v c="$2" '$1 == n { v = $c } END { print (v == "" ? 0 : v) }' "$state"
+}
+put() {  # name execs seconds cov ft files crashes
+  grep -v -P "^\Q$1\E\t" "$state" > "$state.tmp" || true
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >> "$state.tmp"
+  mv "$state.tmp" "$state"
+}
+
+report() {
+  printf '%-28s %12s %8s %7s %8s %8s %8s\n' target executions seconds cov features corpus crashes
+  sort "$state" | while IFS=$'\t' read -r n e s c f files k; do
+    printf '%-28s %12s %8s %7s %8s %8s %8s\n' "$n" "$e" "$s" "$c" "$f" "$files" "$k"
+  done
+}
+
+if [ "$mode" = "--report" ]; then report; exit 0; fi
+[ -f "$build/fuzzers.txt" ] || { echo "no fuzzers.txt in $build" >&2; exit 1; }
+
+while read -r name exe seeds; do
+  [ -n "$name" ] || continue
+  [[ "$name" =~ $ONLY ]] || continue
+  corpus="$work/corpus/$name"; found="$work/findings/$name"; mkdir -p "$corpus" "$found"
+  while :; do
+    e=$(get "$name" 2); s=$(get "$name" 3); k=$(get "$name" 7)
+    if [ "$e" -ge "$EXECS" ] || [ "$s" -ge "$SECONDS_CAP" ]; then break; fi
+    left_s=$((SECONDS_CAP - s)); chunk=$((left_s < CHUNK ? left_s : CHUNK))
+    left_e=$((EXECS - e))
+    dirs=("$corpus"); [ -d "$seeds" ] && dirs+=("$seeds")
+    log="$work/$name.log"
+    echo "-- $name: $e executions, $s s so far; next chunk $chunk s"
+    start=$(date +%s)
+    ASAN_OPTIONS=detect_leaks=0 "$exe" -max_total_time="$chunk" -runs="$left_e" -timeout=10 \
+      -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$found/" \
+      "${dirs[@]}" > "$log" 2>&1
+    rc=$?
+    spent=$(( $(date +%s) - start ))
+    done_e=$(awk -F': ' '/stat::number_of_executed_units/ { v = $2 } END { print v + 0 }' "$log")
+    if [ "$done_e" -eq 0 ]; then   # killed or crashed before final stats: count the last progress line
+      done_e=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#'); done_e=${done_e:-0}
+    fi
+    cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1 | awk '{print $2}'); cov=${cov:-$(get "$name" 4)}
+    ft=$(grep -oE 'ft: [0-9]+' "$log" | tail -n 1 | awk '{print $2}'); ft=${ft:-$(get "$name" 5)}
+    files=$(find "$corpus" -type f | wc -l)
+    if [ "$rc" -ne 0 ]; then
+      k=$((k + 1)); cp "$log" "$found/crash-$(date +%s).log"
+      echo "FINDING in $name (exit $rc); inputs in $found"; tail -n 30 "$log"
+    fi
+    put "$name" $((e + done_e)) $((s + spent)) "$cov" "$ft" "$files" "$k"
+  done
+done < "$build/fuzzers.txt"
+report
