@@ -75,7 +75,7 @@ row() {  # label floor-command... -- engine-command...
 
 echo "CPU in % of one core, median of $REPS runs of $SECONDS_RUN s (whole processes)"
 printf "%-34s %8s %8s %7s\n" "stream / engine path" "ffmpeg" "engine" "ratio"
-row "640x480 MJPEG, HTTP client" "ffmpeg_cpu '$MJPEG'" "engine_cpu '$MJPEG' --http-client"
-row "640x480 MJPEG, FFmpeg path" "ffmpeg_cpu '$MJPEG'" "engine_cpu '$MJPEG'"
+row "640x480 MJPEG, HTTP client" "ffmpeg_cpu '$MJPEG' -r 15" "engine_cpu '$MJPEG' --http-client"
+row "640x480 MJPEG, FFmpeg path" "ffmpeg_cpu '$MJPEG' -r 15" "engine_cpu '$MJPEG'"
 row "1280x720 H.264 RTSP" "ffmpeg_cpu '$RTSP' -rtsp_transport tcp" \
   "engine_cpu '$RTSP>buffer=0>lowdelay=1>vidsync=0'"

@@ -84,7 +84,8 @@ echo "$SECONDS_RUN s per run, median of $REPS runs; CPU = user + system seconds 
 printf '%-16s %-36s %8s %8s %10s   %s\n' stream row cpu_s frames "x no-view" "(runs)"
 
 STREAM="640x480 MJPEG"; BASE=""
-row "ffmpeg -f null" ffmpeg "$MJPEG"
+# The stream announces no rate: without -r ffmpeg assumes 25 fps, and -t would cover 1.7x the frames.
+row "ffmpeg -f null" ffmpeg "$MJPEG" -r 15
 row "engine, detector, no view" base --url "$MJPEG" --http-client
 row "view 640x480, GUI scale (before)" view --url "$MJPEG" --http-client --paint --view-size 640x480 --gui-scale
 row "view 640x480, frame thread (now)" view --url "$MJPEG" --http-client --paint --view-size 640x480
