@@ -4,8 +4,14 @@
 # chunks of CHUNK seconds, so the campaign can be stopped at any time and resumed later: the
 # totals and the grown corpus live in the work folder. Crash inputs are copied into
 # <work>/findings/<target>/. At the end (and with --report) a table is printed.
-# Usage: bench/fuzz/run_campaign.sh <fuzz-build-dir> <work-dir> [--report]
+# Usage: bench/fuzz/run_campaign.sh <fuzz-build-dir> <work-dir> [--report | --curate]
 #   env: EXECS (10000000), SECONDS_CAP (3600), CHUNK (300), ONLY (target name filter, regex)
+# --curate merges each target's seeds and grown corpus down to the inputs that add coverage
+# (at most CURATE_MAX_LEN bytes each, 4096) and copies at most CURATE_MAX_NEW (40) new ones into
+# the target's seed folder in the repository, so the curated corpus stays small.
+# A fuzz build is made the way scripts/test.sh makes it:
+#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+#     -DQV_FUZZ=ON -DQV_TESTS=OFF -DQV_APP=OFF -DQV_BENCH=OFF && cmake --build build-fuzz --target qv_fuzzers
 set -uo pipefail
 build="$(cd "$1" && pwd)"; work="$2"; mode="${3:-run}"
 EXECS="${EXECS:-10000000}"; SECONDS_CAP="${SECONDS_CAP:-3600}"; CHUNK="${CHUNK:-300}"; ONLY="${ONLY:-.}"
@@ -31,6 +37,29 @@ report() {
 
 if [ "$mode" = "--report" ]; then report; exit 0; fi
 [ -f "$build/fuzzers.txt" ] || { echo "no fuzzers.txt in $build" >&2; exit 1; }
+
+if [ "$mode" = "--curate" ]; then
+  max_len="${CURATE_MAX_LEN:-4096}"; max_new="${CURATE_MAX_NEW:-40}"
+  while read -r name exe seeds; do
+    [ -n "$name" ] && [ -d "$seeds" ] && [ -d "$work/corpus/$name" ] || continue
+    merged="$(mktemp -d)"
+    ASAN_OPTIONS=detect_leaks=0 "$exe" -merge=1 -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+      "$merged" "$seeds" "$work/corpus/$name" > "$work/$name.merge.log" 2>&1
+    added=0
+    for f in "$merged"/*; do
+      [ -f "$f" ] || continue
+      [ "$added" -lt "$max_new" ] || break
+      # libFuzzer names merged inputs by their SHA-1, so a seed already kept has the same name.
+      cmp -s "$f" "$seeds/$(basename "$f")" 2>/dev/null && continue
+      if ! find "$seeds" -type f -exec cmp -s "$f" {} \; -print -quit | grep -q .; then
+        cp "$f" "$seeds/"; added=$((added + 1))
+      fi
+    done
+    echo "$name: $(find "$merged" -type f | wc -l) inputs cover what the campaign found; $added new kept in $seeds"
+    rm -rf "$merged"
+  done < "$build/fuzzers.txt"
+  exit 0
+fi
 
 while read -r name exe seeds; do
   [ -n "$name" ] || continue
