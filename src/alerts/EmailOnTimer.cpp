@@ -1,14 +1,12 @@
 #include "alerts/EmailOnTimer.h"
 
-#include "alerts/SharedMailer.h"
-
+#include <QtGlobal>
 #include <algorithm>
 
 namespace qv {
 
-bool EmailOnTimer(const EmailTimerState& state, const SharedMailer& mailer,
-                  const std::function<void()>& sendAlert) {
-  if (!state.notification_SendToEmail || mailer.isBusy() || state.closing || !state.timerTag)
+bool EmailOnTimer(const EmailTimerState& state, const std::function<void()>& sendAlert) {
+  if (!state.notification_SendToEmail || state.closing || !state.timerTag)
     return false;
   bool expected = false;
   if (!state.timerTag->compare_exchange_strong(expected, true)) return false;

@@ -15,9 +15,24 @@ std::optional<MailerTicket> SharedMailer::tryAcquire() {
 SendOutcome SharedMailer::sendEmail(const EmailJob& job) {
   std::optional<MailerTicket> ticket = tryAcquire();
   if (!ticket) return SendOutcome::SkippedBusy;
+  // Frees the mailer, then says so, on every way out of here.
+  struct Release {
+    SharedMailer& mailer;
+    std::optional<MailerTicket> ticket;
+    ~Release() {
+      ticket.reset();
+      std::lock_guard lock(mailer.m_freedMutex);
+      if (mailer.m_freed) mailer.m_freed();
+    }
+  } release{*this, std::move(ticket)};
   const SendReport report = sendCameraEmail(job, m_timeouts);
   for (const QString& line : report.logLines) logLine(line);
   return report.outcome;
+}
+
+void SharedMailer::setFreedHandler(std::function<void()> handler) {
+  std::lock_guard lock(m_freedMutex);
+  m_freed = std::move(handler);
 }
 
 SendReport sendCameraEmail(const EmailJob& job, const SmtpTimeouts& timeouts) {

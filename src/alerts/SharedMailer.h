@@ -1,9 +1,10 @@
 #pragma once
-// The one set of mail objects that every camera shares (owned by the main window). A send that
-// finds it busy is dropped; the flag is tested and set in one step, since alert e-mails start on
-// the GUI thread and snapshot e-mails on the SMS command worker. An alert e-mail takes the flag on
-// the GUI thread and hands it, with the send, to a worker; the flag stays set until that worker
-// has finished, exactly as long as a send is in progress.
+// The one set of mail objects that every camera shares (owned by the main window): one send at a
+// time. The busy flag is tested and set in one step, since alert e-mails start on the GUI thread
+// and snapshot e-mails on the SMS command worker. A snapshot e-mail that finds it busy is
+// dropped. An alert e-mail takes the flag on the GUI thread and hands it, with the send, to a
+// worker; alerts that find it busy wait in the camera alerts' queue, and the ending alert send
+// passes the flag straight on to the next one, so a snapshot e-mail never slips in between.
 #include "alerts/EmailSettings.h"
 #include "alerts/SmtpTransport.h"
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace qv {
@@ -59,7 +61,12 @@ public:
   explicit SharedMailer(SmtpTimeouts timeouts = {}) : m_timeouts(timeouts) {}
 
   // SendEmail: composes and sends, blocking the calling thread; the outcome goes to the log.
+  // Dropped (SkippedBusy, nothing logged) while another send holds the mailer.
   SendOutcome sendEmail(const EmailJob& job);
+
+  // Called on the sending thread each time sendEmail() has freed the mailer, so that alerts left
+  // waiting behind it can go. Empty = none; replacing it waits for a call in progress.
+  void setFreedHandler(std::function<void()> handler);
 
   // The busy flag, taken; nullopt when a send is in progress.
   std::optional<MailerTicket> tryAcquire();
@@ -70,6 +77,8 @@ public:
 private:
   std::shared_ptr<std::atomic<bool>> m_busy = std::make_shared<std::atomic<bool>>(false);
   SmtpTimeouts m_timeouts;
+  std::mutex m_freedMutex;
+  std::function<void()> m_freed;
 };
 
 // Composes and sends `job` while the caller holds the mailer's ticket; logs nothing itself.

@@ -62,20 +62,21 @@ TEST(AlertGates, SharedMailerTakesOneSendAtATime) {
 }
 
 TEST(AlertGates, EmailOnTimerSendsOnlyWhenAllowed) {
-  SharedMailer idle, busy;
-  HeldSend holder(busy);
+  // The shared mailer is not asked: an alert that finds it busy waits behind the send in
+  // progress instead of being lost (ProgramAlertsMailQueue tests).
   struct Case {
-    bool sendToEmail, closing, tagSet, mailerBusy, sends;
+    bool sendToEmail, closing, tagSet, sends;
   } cases[] = {
-      {true, false, false, false, true},  {false, false, false, false, false},
-      {true, true, false, false, false},  {true, false, true, false, false},
-      {true, false, false, true, false},
+      {true, false, false, true},
+      {false, false, false, false},
+      {true, true, false, false},
+      {true, false, true, false},
   };
   for (const Case& c : cases) {
     std::atomic<bool> tag{c.tagSet};
     bool tagDuringSend = false;
     int sends = 0;
-    const bool ran = EmailOnTimer({c.sendToEmail, c.closing, &tag}, c.mailerBusy ? busy : idle, [&] {
+    const bool ran = EmailOnTimer({c.sendToEmail, c.closing, &tag}, [&] {
       ++sends;
       tagDuringSend = tag.load();
     });

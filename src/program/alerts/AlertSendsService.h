@@ -9,11 +9,15 @@
 namespace qv {
 
 class BackgroundSends;
+class ProgramAlerts;
 
 class AlertSendsService final : public ProgramService {
 public:
-  explicit AlertSendsService(BackgroundSends& sends, std::chrono::milliseconds stopWait = kStopWait)
-      : m_sends(sends), m_stopWait(stopWait) {}
+  // `alerts` (optional): its alert e-mails still waiting for the mailer are logged as failed
+  // once the sends have stopped, while the event log still runs.
+  explicit AlertSendsService(BackgroundSends& sends, ProgramAlerts* alerts = nullptr,
+                             std::chrono::milliseconds stopWait = kStopWait)
+      : m_sends(sends), m_alerts(alerts), m_stopWait(stopWait) {}
 
   void start(ProgramCore&) override {}
   void stop() override;
@@ -24,6 +28,7 @@ public:
 
 private:
   BackgroundSends& m_sends;
+  ProgramAlerts* m_alerts;
   std::chrono::milliseconds m_stopWait;
 };
 

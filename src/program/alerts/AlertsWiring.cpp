@@ -17,7 +17,7 @@ struct AlertsWiring::Parts {
   BackgroundSends sends;
   ProgramAlerts alerts{mailer, sends, alertSenderName};
   SmsCommandService smsCommands{mailer, alertSenderName};
-  AlertSendsService sendsService{sends};
+  AlertSendsService sendsService{sends, &alerts};
 };
 
 AlertsWiring::AlertsWiring() : m_parts(std::make_unique<Parts>()) {}
