@@ -245,9 +245,9 @@ def match_alerts(log, mails, sigterm_at):
     fixture received (its body names the camera) and failures in the log ("ERROR: Could not
     send email to A"). Each camera's mails go to its alerts in order; failures (which name only
     the recipient) go to the latest open alert at most 30 s (failures: 60 s) before them: a
-    send starts 2.3 s after its alert and sends never overlap. What is left is explained only by
-    the program's documented silent skips: a send that finds the shared mailer busy (another
-    camera's alert within 2 s), or one still in flight when SIGTERM came (shutdown abandons it)."""
+    send starts 2.3 s after its alert and sends never overlap (an alert that finds the mailer
+    busy waits its turn). What is left is explained only by a send still in flight when SIGTERM
+    came (shutdown abandons it); anything else is a lost alert."""
     alerts = []  # [time, camera, outcome]
     failures = []
     for t, text in log:
@@ -278,8 +278,6 @@ def match_alerts(log, mails, sigterm_at):
             continue
         if sigterm_at is not None and a[0] >= sigterm_at - 15:
             a[2] = "in flight at SIGTERM"
-        elif any(b is not a and b[1] != a[1] and abs(b[0] - a[0]) <= 2 for b in alerts):
-            a[2] = "skipped, mailer busy"
         else:
             a[2] = "UNEXPLAINED"
     return alerts, failures, unexpected_mails, unmatched_failures
