@@ -7,8 +7,8 @@
 # Usage: bench/fuzz/run_campaign.sh <fuzz-build-dir> <work-dir> [--report | --curate]
 #   env: EXECS (10000000), SECONDS_CAP (3600), CHUNK (300), ONLY (target name filter, regex)
 # --curate merges each target's seeds and grown corpus down to the inputs that add coverage
-# (at most CURATE_MAX_LEN bytes each, 4096) and copies at most CURATE_MAX_NEW (40) new ones into
-# the target's seed folder in the repository, so the curated corpus stays small.
+# (at most CURATE_MAX_LEN bytes each, 4096) and adds them, smallest first, to the target's seed
+# folder until it holds CURATE_MAX_KB (256) KB, so the curated corpus stays small.
 # A fuzz build is made the way scripts/test.sh makes it:
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 #     -DQV_FUZZ=ON -DQV_TESTS=OFF -DQV_APP=OFF -DQV_BENCH=OFF && cmake --build build-fuzz --target qv_fuzzers
@@ -39,22 +39,22 @@ if [ "$mode" = "--report" ]; then report; exit 0; fi
 [ -f "$build/fuzzers.txt" ] || { echo "no fuzzers.txt in $build" >&2; exit 1; }
 
 if [ "$mode" = "--curate" ]; then
-  max_len="${CURATE_MAX_LEN:-4096}"; max_new="${CURATE_MAX_NEW:-40}"
+  max_len="${CURATE_MAX_LEN:-4096}"; budget_kb="${CURATE_MAX_KB:-256}"
   while read -r name exe seeds; do
     [ -n "$name" ] && [ -d "$seeds" ] && [ -d "$work/corpus/$name" ] || continue
+    [[ "$name" =~ $ONLY ]] || continue
     merged="$(mktemp -d)"
     ASAN_OPTIONS=detect_leaks=0 "$exe" -merge=1 -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
       "$merged" "$seeds" "$work/corpus/$name" > "$work/$name.merge.log" 2>&1
-    added=0
-    for f in "$merged"/*; do
-      [ -f "$f" ] || continue
-      [ "$added" -lt "$max_new" ] || break
-      # libFuzzer names merged inputs by their SHA-1, so a seed already kept has the same name.
-      cmp -s "$f" "$seeds/$(basename "$f")" 2>/dev/null && continue
-      if ! find "$seeds" -type f -exec cmp -s "$f" {} \; -print -quit | grep -q .; then
-        cp "$f" "$seeds/"; added=$((added + 1))
-      fi
-    done
+    # The merge keeps one input per new piece of coverage; the smallest go first until the
+    # folder reaches its byte budget. libFuzzer names them by SHA-1, so kept seeds are skipped.
+    added=0; used=$(du -sk --apparent-size "$seeds" | cut -f1)
+    known="$(find "$seeds" -type f -exec sha1sum {} + | cut -d' ' -f1)"
+    while read -r size f; do
+      grep -qx "$(basename "$f")" <<< "$known" && continue
+      [ $((used + (size + 1023) / 1024)) -le "$budget_kb" ] || break
+      cp "$f" "$seeds/"; added=$((added + 1)); used=$((used + (size + 1023) / 1024))
+    done < <(find "$merged" -type f -printf '%s %p\n' | sort -n)
     echo "$name: $(find "$merged" -type f | wc -l) inputs cover what the campaign found; $added new kept in $seeds"
     rm -rf "$merged"
   done < "$build/fuzzers.txt"
