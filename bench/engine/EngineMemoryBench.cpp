@@ -4,6 +4,7 @@
 // Usage: qv_engine_memory --url URL [--cameras N] [--settle S] [--hold S] [--http-client]
 #include "engine/TVideoGrabber.h"
 #include "motion/MotionDetectorComponent.h"
+#include "../common/ProcessStats.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -17,14 +18,7 @@
 
 namespace {
 
-double statusMb(const char* key) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key))
-      return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-  return 0;
-}
+using qvbench::statusMb;
 
 int threadCount() {
   return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());

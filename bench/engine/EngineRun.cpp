@@ -9,6 +9,7 @@
 #include "engine/FrameSource.h"
 #include "engine/TVideoGrabber.h"
 #include "motion/MotionDetectorComponent.h"
+#include "../common/ProcessStats.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -22,20 +23,9 @@
 
 namespace {
 
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using qvbench::cpuSeconds;
 
-double rssMb() {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-  return 0;
-}
+double rssMb() { return qvbench::statusMb("VmRSS:"); }
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return -1;

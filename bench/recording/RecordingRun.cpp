@@ -27,15 +27,11 @@ extern "C" {
 #include "engine/TVideoGrabber.h"
 #include "engine/recording/AviRecorder.h"
 #include "motion/MotionDetectorComponent.h"
+#include "../common/ProcessStats.h"
 
 namespace {
 
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using qvbench::cpuSeconds;
 
 double fileSeconds(const QString& path) {
   AVFormatContext* raw = nullptr;
