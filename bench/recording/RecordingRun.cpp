@@ -7,8 +7,9 @@
 //
 //   qv_recording_run --encode FILE --quality Q --out DIR [--fps N]
 //     Decodes every frame of FILE to the engine's frame format (BGR888) and records them with
-//     the recorder at Q, one frame per time slot of the file's rate, so that the recording
-//     lines up frame for frame with the source (for an SSIM comparison). Prints the file name.
+//     the recorder at Q (with the decoder's picture, as the engine does), one frame per time
+//     slot of the file's rate, so that the recording lines up frame for frame with the source
+//     (for an SSIM comparison). Prints the file name.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -91,8 +92,14 @@ int encodeFile(const QString& path, const QString& outDir, int quality, int forc
       uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
       const int stride[4] = {int(img.bytesPerLine()), 0, 0, 0};
       sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-      recorder.publishedFrame(img, index++ * 10'000'000 / fps);
+      // With the decoder's picture, as the engine hands it on when nothing is burnt in.
+      const qv::SourcePicture source(av_frame_clone(frame.get()), [](const AVFrame* f) {
+        AVFrame* owned = const_cast<AVFrame*>(f);
+        av_frame_free(&owned);
+      });
+      recorder.publishedFrame(img, index++ * 10'000'000 / fps, source);
       recorder.waitForIdle(60000);  // every frame reaches the file
+      av_frame_unref(frame.get());
     }
   };
   while (av_read_frame(raw, pkt.get()) >= 0) {

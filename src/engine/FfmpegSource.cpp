@@ -199,7 +199,14 @@ void FfmpegSource::deliverVideo(AVFrame* frame, const AVStream* stream, qint64 a
   sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
   pace(frame, stream);
   ++frames_;
-  if (cb.videoFrame) cb.videoFrame(*image, arrival);
+  if (!cb.videoFrame) return;
+  // A second reference to the decoder's picture, not a copy; it goes back to the decoder's pool
+  // when the last holder lets go.
+  SourcePicture source(av_frame_clone(frame), [](const AVFrame* f) {
+    AVFrame* owned = const_cast<AVFrame*>(f);
+    av_frame_free(&owned);
+  });
+  cb.videoFrame(*image, arrival, source);
 }
 
 void FfmpegSource::deliverAudio(AVFrame* frame, const SourceCallbacks& cb) {

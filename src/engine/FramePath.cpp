@@ -66,7 +66,8 @@ bool FramePath::hasBurnIn(const OverlaySet& overlays) {
   return false;
 }
 
-void FramePath::process(const QImage& decoded, qint64 frameTime100ns) {
+void FramePath::process(const QImage& decoded, qint64 frameTime100ns,
+                        const SourcePicture& source) {
   if (!isEngineFrameFormat(decoded)) return;
   if (settingsGeneration_ != seenGeneration_) {
     std::lock_guard lock(settingsMutex_);
@@ -83,8 +84,13 @@ void FramePath::process(const QImage& decoded, qint64 frameTime100ns) {
   // Painting detaches the frame from any copy the analyzer kept, so it keeps the clean one.
   if (frameBurnIn_) burnInOverlays(frame, frameOverlays_, QDateTime::currentDateTime());
   {
+    // Processing and burnt-in overlays write into a copy, so the same pixels mean an unchanged
+    // picture.
+    const SourcePicture unchanged =
+        frame.constBits() == decoded.constBits() ? source : SourcePicture();
     std::lock_guard lock(hooksMutex_);
-    for (PublishedFrameSink* sink : frameSinks_) sink->publishedFrame(frame, frameTime100ns);
+    for (PublishedFrameSink* sink : frameSinks_)
+      sink->publishedFrame(frame, frameTime100ns, unchanged);
   }
   // Only the sizes views asked for, so a headless engine scales nothing.
   const std::vector<QSize> sizes = scaler_.activeSizes(published_);

@@ -51,7 +51,9 @@ public:
   bool displaySizeRequested(QSize size) const { return scaler_.isRequested(size); }
 
   // Frame thread.
-  void process(const QImage& decoded, qint64 frameTime100ns);
+  // `source` is the decoder's picture `decoded` was converted from, if any; sinks get it only
+  // while the published frame is still that picture.
+  void process(const QImage& decoded, qint64 frameTime100ns, const SourcePicture& source = {});
   void audio(const qint16* samples, int frameCount, int channels, int sampleRate, qint64 time100ns);
   bool wantsAudio() const { return audioSinkCount_ > 0; }
 

@@ -9,6 +9,8 @@
 #include <array>
 #include <functional>
 
+#include "engine/MediaSinks.h"
+
 namespace qv {
 
 enum class SourceEnd {
@@ -21,8 +23,9 @@ enum class SourceEnd {
 
 struct SourceCallbacks {
   // A decoded picture, QImage::Format_BGR888. `arrivalNs` is the steady-clock time at which its
-  // last byte arrived (std::chrono::steady_clock, nanoseconds).
-  std::function<void(const QImage& frame, qint64 arrivalNs)> videoFrame;
+  // last byte arrived (std::chrono::steady_clock, nanoseconds). `source` is the decoder's planar
+  // picture the frame was converted from, when the source has one.
+  std::function<void(const QImage& frame, qint64 arrivalNs, const SourcePicture& source)> videoFrame;
   // Interleaved signed 16-bit sound; only called while wantsAudio() is true.
   std::function<void(const qint16* samples, int frameCount, int channels, int sampleRate,
                      qint64 arrivalNs)>

@@ -91,8 +91,8 @@ bool GrabberSession::resolveOnvif(const SourceSettings& configured, SourceEnd& e
 void GrabberSession::run() {
   bool firstInAttempt = true;
   SourceCallbacks callbacks;
-  callbacks.videoFrame = [&](const QImage& frame, qint64 arrivalNs) {
-    path_.process(frame, (arrivalNs - origin_) / 100);
+  callbacks.videoFrame = [&](const QImage& frame, qint64 arrivalNs, const SourcePicture& source) {
+    path_.process(frame, (arrivalNs - origin_) / 100, source);
     if (firstInAttempt) {
       firstInAttempt = false;
       report_(SessionReport::FirstFrame, {});

@@ -165,7 +165,7 @@ void HttpCameraSource::decodeAndDeliver(const QByteArray& jpeg) {
   }
   ++frames_;
   lastDataNs_ = arrival;
-  if (callbacks_ && callbacks_->videoFrame) callbacks_->videoFrame(frame, arrival);
+  if (callbacks_ && callbacks_->videoFrame) callbacks_->videoFrame(frame, arrival, {});
 }
 
 bool HttpCameraSource::performOne(SourceEnd& end) {

@@ -4,6 +4,10 @@
 
 #include <QList>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 namespace {
 
 struct RecordingAnalyzer : qv::FrameAnalyzer {
@@ -17,7 +21,11 @@ struct RecordingAnalyzer : qv::FrameAnalyzer {
 
 struct RecordingSink : qv::PublishedFrameSink {
   QList<QImage> frames;
-  void publishedFrame(const QImage& frame, qint64) override { frames << frame.copy(); }
+  QList<bool> withSource;
+  void publishedFrame(const QImage& frame, qint64, const qv::SourcePicture& source) override {
+    frames << frame.copy();
+    withSource << bool(source);
+  }
 };
 
 QImage uniform(QSize size, uchar b, uchar g, uchar r) {
@@ -110,6 +118,37 @@ TEST(FramePath, HooksAndSettingsChangeBetweenFrames) {
   EXPECT_EQ(path.publishedCount(), 2);
   path.clearLatestFrame();
   EXPECT_TRUE(path.latestFrame().isNull());
+}
+
+// The recorder encodes the decoder's picture instead of the published frame when it gets one,
+// so it may get one only while the two are the same picture.
+TEST(FramePath, HandsTheDecodersPictureOnOnlyWhileThePublishedFrameIsThatPicture) {
+  const qv::SourcePicture source(av_frame_alloc(), [](const AVFrame* f) {
+    AVFrame* owned = const_cast<AVFrame*>(f);
+    av_frame_free(&owned);
+  });
+  qv::VideoProcessingSettings inverted;
+  inverted.invertColors = true;
+  struct Case {
+    const char* what;
+    bool effect;
+    bool mask;
+    bool expected;
+  } cases[] = {
+      {"unchanged", false, false, true},
+      {"video effect", true, false, false},
+      {"burnt-in overlay", false, true, false},
+  };
+  for (const Case& c : cases) {
+    qv::FramePath path;
+    RecordingSink sink;
+    path.addFrameSink(&sink);
+    if (c.effect) path.setProcessing(inverted);
+    if (c.mask) path.setOverlays(privacyMask());
+    path.process(uniform({16, 4}, 10, 20, 30), 1, source);
+    path.process(uniform({16, 4}, 10, 20, 30), 2);  // a source without one
+    EXPECT_EQ(sink.withSource, (QList<bool>{c.expected, false})) << c.what;
+  }
 }
 
 TEST(FramePath, AudioReachesSinksOnlyWhileOneIsAttached) {

@@ -68,7 +68,7 @@ int playFrames(const QString& rtspUrl, const QString& user, const QString& passw
   FfmpegSource source(settings);
   std::atomic<int> count{0};
   SourceCallbacks callbacks;
-  callbacks.videoFrame = [&](const QImage& frame, qint64) {
+  callbacks.videoFrame = [&](const QImage& frame, qint64, const qv::SourcePicture&) {
     if (!frame.isNull() && ++count >= frames) source.abort();
   };
   callbacks.wantsAudio = [] { return false; };

@@ -5,7 +5,12 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstring>
 #include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 #include "AviReadBack.h"
 #include "MediaProbe.h"
@@ -184,6 +189,83 @@ TEST_F(AviRecorderTest, WithoutCompressionWritesRawVideoTheRightWayUp) {
   EXPECT_GT(uchar(rgb[0]), 150);  // red at the top
   EXPECT_LT(uchar(rgb[1]), 80);
   EXPECT_LT(uchar(rgb[(47 * 64) * 3]), 100);  // not red at the bottom
+}
+
+namespace {
+
+// A decoder's picture of one colour (Y, U, V), in `format`.
+SourcePicture planarPicture(int width, int height, AVPixelFormat format, int y, int u, int v) {
+  AVFrame* f = av_frame_alloc();
+  f->format = format;
+  f->width = width;
+  f->height = height;
+  EXPECT_GE(av_frame_get_buffer(f, 0), 0);
+  for (int row = 0; row < height; ++row) std::memset(f->data[0] + row * f->linesize[0], y, width);
+  for (int row = 0; row < (height + 1) / 2; ++row) {
+    std::memset(f->data[1] + row * f->linesize[1], u, (width + 1) / 2);
+    std::memset(f->data[2] + row * f->linesize[2], v, (width + 1) / 2);
+  }
+  return SourcePicture(f, [](const AVFrame* p) {
+    AVFrame* owned = const_cast<AVFrame*>(p);
+    av_frame_free(&owned);
+  });
+}
+
+QImage filled(int width, int height, QColor colour) {
+  QImage img(width, height, QImage::Format_BGR888);
+  img.fill(colour);
+  return img;
+}
+
+}  // namespace
+
+// The frame is red and the decoder's picture blue: the file shows which one was encoded. The
+// picture is taken only when it needs no conversion; otherwise the frame is, as without one.
+TEST_F(AviRecorderTest, EncodesTheDecodersPictureOnlyWhenItFitsTheFile) {
+  struct Case {
+    const char* what;
+    bool compress;
+    int width;
+    int height;
+    AVPixelFormat format;
+    bool blue;
+  } cases[] = {
+      {"fits", true, 640, 480, AV_PIX_FMT_YUV420P, true},
+      {"other size", true, 320, 240, AV_PIX_FMT_YUV420P, false},
+      {"full-range", true, 640, 480, AV_PIX_FMT_YUVJ420P, false},
+      {"4:2:2", true, 640, 480, AV_PIX_FMT_YUV422P, false},
+      {"uncompressed file", false, 640, 480, AV_PIX_FMT_YUV420P, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.compress = c.compress;
+    AviRecorder r;
+    RecorderEvents events(r);
+    r.setSettings(settings);
+    r.startRecording();
+    const QImage red = filled(640, 480, QColor(220, 20, 30));
+    const SourcePicture blue = planarPicture(c.width, c.height, c.format, 41, 240, 110);
+    for (int i = 0; i < 20; ++i) {
+      r.publishedFrame(red, frameTime(i, kFps), blue);
+      if (i % 8 == 0) r.waitForIdle(10000);
+    }
+    r.stopRecording();
+    ASSERT_TRUE(events.settle(r));
+    ASSERT_EQ(events.completed.size(), 1);
+    EXPECT_EQ(probeMedia(events.completed[0]).video.decodedFrames, 20);
+    for (int index : {0, 19}) {
+      const QImage shown = decodedVideoFrame(events.completed[0], index);
+      ASSERT_FALSE(shown.isNull());
+      const QColor centre = shown.pixelColor(320, 240);
+      if (c.blue) {
+        EXPECT_GT(centre.blue(), 200) << index;
+        EXPECT_LT(centre.red(), 40) << index;
+      } else {
+        EXPECT_GT(centre.red(), 180) << index;
+        EXPECT_LT(centre.blue(), 70) << index;
+      }
+    }
+  }
 }
 
 TEST_F(AviRecorderTest, FullDiskEndsTheRecordingWithALogLineAndAnIntactFile) {

@@ -249,10 +249,28 @@ bool AviFileWriter::open(std::unique_ptr<RecordingFile> file, const AviFileForma
   return true;
 }
 
-bool AviFileWriter::writeVideo(const QImage& input, qint64 time100ns) {
+bool AviFileWriter::writeVideo(const QImage& input, qint64 time100ns, const AVFrame* source) {
   if (!d->headerWritten || d->failed) return false;
   const qint64 pts = llround(double(time100ns - d->t0) * d->format.frameRate / kTicksPerSecond);
   if (pts <= d->lastPts || time100ns < d->t0) return true;  // same slot as the previous frame
+
+  if (source && source->format == d->enc->pix_fmt && source->width == d->format.width &&
+      source->height == d->format.height && source->data[0] && source->data[1] &&
+      source->data[2]) {
+    // The decoder's picture as it is: a new reference, so the encoder may keep it as long as
+    // it likes. Only its pixels count; the decoder's picture type would force frame types.
+    ff::Frame picture(av_frame_alloc());
+    if (!picture) return d->fail(QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+    int r = av_frame_ref(picture.get(), source);
+    if (r < 0) return d->fail(QStringLiteral("Out of memory"), r);
+    picture->pict_type = AV_PICTURE_TYPE_NONE;
+    picture->pts = pts;
+    picture->quality = d->enc->global_quality;
+    r = avcodec_send_frame(d->enc.get(), picture.get());
+    if (r < 0) return d->fail(QStringLiteral("Video encoder failed"), r);
+    d->lastPts = pts;
+    return d->drainEncoder();
+  }
 
   QImage converted;
   const QImage* frame = &input;

@@ -10,6 +10,8 @@
 
 #include "engine/recording/VideoQuality.h"
 
+struct AVFrame;
+
 namespace qv {
 
 class RecordingFile;
@@ -40,7 +42,9 @@ public:
 
   // Encodes `frame` (BGR888 or RGB32, scaled when its size differs). A frame that falls on the
   // same time slot as the previous one is skipped. Returns false on a write or encoder error.
-  bool writeVideo(const QImage& frame, qint64 time100ns);
+  // `source`, the decoder's picture of the same frame, is encoded instead when it already has
+  // the encoder's pixel format and the file's size (no conversion); otherwise it is ignored.
+  bool writeVideo(const QImage& frame, qint64 time100ns, const AVFrame* source = nullptr);
   // Interleaved 16-bit samples placed at `time100ns`; blocks in another format than the file's
   // sound stream are left out.
   bool writeAudio(const qint16* samples, int frameCount, int channels, int sampleRate,

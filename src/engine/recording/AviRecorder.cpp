@@ -37,6 +37,7 @@ constexpr int kExitWaitMs = 30000;
 struct Item {
   enum Kind { Frame, Audio, Start, Split, Stop, Quit } kind = Frame;
   QImage image;
+  SourcePicture source;
   qint64 time = 0;
   std::vector<qint16> samples;
   int frameCount = 0;
@@ -218,7 +219,7 @@ struct AviRecorder::Impl {
       waitingForFrame = true;
     }
     if (waitingForFrame && !openFile(item.image, item.time)) return;
-    if (!writer.writeVideo(item.image, item.time)) {
+    if (!writer.writeVideo(item.image, item.time, item.source.get())) {
       abandon(QStringLiteral("ERROR: Recording stopped: ") + writer.error());
       return;
     }
@@ -382,7 +383,8 @@ void AviRecorder::finishAllRecordings() {
   for (AviRecorder* r : liveRecorders()) r->waitForIdle(kExitWaitMs);
 }
 
-void AviRecorder::publishedFrame(const QImage& frame, qint64 frameTime100ns) {
+void AviRecorder::publishedFrame(const QImage& frame, qint64 frameTime100ns,
+                                 const SourcePicture& source) {
   {
     std::lock_guard lock(d->mutex);
     d->recentTimes[size_t(d->recentCount % qint64(d->recentTimes.size()))] = frameTime100ns;
@@ -395,6 +397,7 @@ void AviRecorder::publishedFrame(const QImage& frame, qint64 frameTime100ns) {
     Item item;
     item.kind = Item::Frame;
     item.image = frame;
+    item.source = source;
     item.time = frameTime100ns;
     d->queue.push_back(std::move(item));
     ++d->queuedFrames;

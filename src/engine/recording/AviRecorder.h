@@ -58,7 +58,9 @@ public:
   // program without its shutdown steps still leaves complete files; also callable directly.
   static void finishAllRecordings();
 
-  void publishedFrame(const QImage& frame, qint64 frameTime100ns) override;
+  // With `source` (a YUV 4:2:0 picture of the frame's size) the encoder takes it as it is.
+  void publishedFrame(const QImage& frame, qint64 frameTime100ns,
+                      const SourcePicture& source = {}) override;
   void audioSamples(const qint16* samples, int frameCount, int channels, int sampleRate,
                     qint64 time100ns) override;
 

@@ -55,7 +55,7 @@ QImage SnapshotWriter::latestFrame() const {
   return m_latest;
 }
 
-void SnapshotWriter::publishedFrame(const QImage& frame, qint64) {
+void SnapshotWriter::publishedFrame(const QImage& frame, qint64, const SourcePicture&) {
   std::lock_guard lock(m_mutex);
   m_latest = frame;  // shares the pixels; the engine's next frame is a new image
 }

@@ -26,7 +26,8 @@ public:
   QString error() const;
 
   QImage latestFrame() const;
-  void publishedFrame(const QImage& frame, qint64 frameTime100ns) override;
+  void publishedFrame(const QImage& frame, qint64 frameTime100ns,
+                      const SourcePicture& source = {}) override;
   // Forgets the kept frame: a snapshot taken after a loss or a stop needs a newer picture.
   void sourceInterrupted() override;
 
