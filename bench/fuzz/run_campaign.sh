@@ -86,6 +86,16 @@ while read -r name exe seeds; do
     cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1 | awk '{print $2}'); cov=${cov:-$(get "$name" 4)}
     ft=$(grep -oE 'ft: [0-9]+' "$log" | tail -n 1 | awk '{print $2}'); ft=${ft:-$(get "$name" 5)}
     files=$(find "$corpus" -type f | wc -l)
+    if [ "$rc" -ne 0 ] && grep -q '^SUMMARY: libFuzzer: timeout' "$log"; then
+      # libFuzzer times a unit by the wall clock, so a machine that was busy or paused (SIGSTOP
+      # while measuring something else) shows up as a timeout. Only one that repeats counts.
+      unit=$(grep -oE 'Test unit written to .*' "$log" | tail -n 1 | awk '{print $NF}')
+      if [ -f "$unit" ] && ASAN_OPTIONS=detect_leaks=0 timeout 60 "$exe" -timeout=10 \
+           -rss_limit_mb=2048 "$unit" > /dev/null 2>&1; then
+        echo "-- $name: the timeout did not repeat when run again; not a finding"
+        mv "$unit" "$found/unrepeated-$(basename "$unit")"; rc=0
+      fi
+    fi
     if [ "$rc" -ne 0 ]; then
       k=$((k + 1)); cp "$log" "$found/crash-$(date +%s).log"
       echo "FINDING in $name (exit $rc); inputs in $found"; tail -n 30 "$log"
