@@ -39,6 +39,17 @@ using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 using Scaler = std::unique_ptr<SwsContext, SwsDeleter>;
 using Resampler = std::unique_ptr<SwrContext, SwrDeleter>;
 
+// Scaling flags for converting a decoded picture `width` pixels wide to packed RGB of the same
+// size. libswscale's x86 SIMD conversion from YUV to packed RGB works in steps of 16 pixels: at
+// other widths it leaves the last pixels of each row unwritten or writes up to 8 pixels past the
+// row, which on the last row is past the picture's memory. Those widths take the exact path
+// (about 4x slower; cameras nearly always send widths in steps of 16).
+inline int sameSizeRgbFlags(int width, int flags) {
+  return width % 16 == 0 ? flags : flags | SWS_ACCURATE_RND;
+}
+// Even the exact path writes past rows narrower than this; such pictures are refused.
+constexpr int kMinRgbWidth = 8;
+
 // An options dictionary that frees itself.
 class Dictionary {
 public:

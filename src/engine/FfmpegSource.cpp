@@ -5,6 +5,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <QUrl>
@@ -185,14 +186,23 @@ void FfmpegSource::pace(AVFrame* frame, const AVStream* stream) {
 
 void FfmpegSource::deliverVideo(AVFrame* frame, const AVStream* stream, qint64 arrival,
                                 const SourceCallbacks& cb) {
-  if (frame->width <= 0 || frame->height <= 0 || frame->width > kMaxDimension ||
+  if (frame->width < ff::kMinRgbWidth || frame->height <= 0 || frame->width > kMaxDimension ||
       frame->height > kMaxDimension)
     return;
+  // Frames are Format_RGB32 (AV_PIX_FMT_RGB32 is its native-endian 0xAARRGGBB word), which is
+  // what a view paints, so a view of the frame's own size needs no conversion. A picture with
+  // transparency of its own (PNG, a palette) would carry it into the alpha byte, which must stay
+  // opaque: those few become BGR888.
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+  const bool transparent = !desc || (desc->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL));
+  const AVPixelFormat packed = transparent ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_RGB32;
   scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
                                      AVPixelFormat(frame->format), frame->width, frame->height,
-                                     AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                     packed, ff::sameSizeRgbFlags(frame->width, SWS_BILINEAR),
+                                     nullptr, nullptr, nullptr));
   if (!scaler_) return;
-  QImage* image = pool_.acquire(frame->width, frame->height, QImage::Format_BGR888);
+  QImage* image = pool_.acquire(frame->width, frame->height,
+                                transparent ? QImage::Format_BGR888 : QImage::Format_RGB32);
   if (!image) return;
   uint8_t* dst[4] = {image->bits(), nullptr, nullptr, nullptr};
   int dstStride[4] = {int(image->bytesPerLine()), 0, 0, 0};

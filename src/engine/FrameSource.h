@@ -22,7 +22,8 @@ enum class SourceEnd {
 };
 
 struct SourceCallbacks {
-  // A decoded picture, QImage::Format_BGR888. `arrivalNs` is the steady-clock time at which its
+  // A decoded picture, QImage::Format_RGB32 (Format_BGR888 for the few with transparency of
+  // their own). `arrivalNs` is the steady-clock time at which its
   // last byte arrived (std::chrono::steady_clock, nanoseconds). `source` is the decoder's planar
   // picture the frame was converted from, when the source has one.
   std::function<void(const QImage& frame, qint64 arrivalNs, const SourcePicture& source)> videoFrame;

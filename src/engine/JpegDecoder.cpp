@@ -47,14 +47,16 @@ QImage JpegDecoder::decode(const QByteArray& data) {
     error_ = QStringLiteral("JPEG picture size out of range");
     return {};
   }
-  QImage* frame = pool_.acquire(width, height, QImage::Format_BGR888);
+  QImage* frame = pool_.acquire(width, height, QImage::Format_RGB32);
   if (!frame) {
     error_ = QStringLiteral("out of memory");
     return {};
   }
-  // Format_BGR888 holds bytes B,G,R in memory order, which is TurboJPEG's TJPF_BGR.
-  const int rc = tjDecompress2(handle_, src, size, frame->bits(),
-                               width, int(frame->bytesPerLine()), height, TJPF_BGR, TJFLAG_FASTDCT);
+  // Format_RGB32 holds the word 0xffRRGGBB in host order: bytes B,G,R,A on little-endian.
+  // TurboJPEG writes 0xff into the alpha byte when it decompresses, as Qt requires.
+  const int pixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
+  const int rc = tjDecompress2(handle_, src, size, frame->bits(), width,
+                               int(frame->bytesPerLine()), height, pixelFormat, TJFLAG_FASTDCT);
   if (rc != 0 && tjGetErrorCode(handle_) == TJERR_FATAL) {
     error_ = QString::fromLatin1(tjGetErrorStr2(handle_));
     renewHandle();

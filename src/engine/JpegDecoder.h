@@ -1,5 +1,5 @@
 #pragma once
-// JPEG pictures from cameras to engine frames (QImage::Format_BGR888) through TurboJPEG.
+// JPEG pictures from cameras to engine frames (QImage::Format_RGB32) through TurboJPEG.
 // Pictures come from the network: sizes are bounded and a truncated picture is refused rather
 // than shown half grey (it would look like motion).
 #include "engine/FrameSource.h"

@@ -48,7 +48,7 @@ TEST_F(HttpGrabber, MjpegFramesFlowUntilStopped) {
   ASSERT_TRUE(GrabberEvents::waitUntil([&] { return g->publishedFrameCount() >= 10; }, 10000));
   const QImage last = g->LastFrame();
   EXPECT_EQ(last.size(), QSize(320, 240));
-  EXPECT_EQ(last.format(), QImage::Format_BGR888);
+  EXPECT_EQ(last.format(), QImage::Format_RGB32);
   // Views are told, but far less often than once per frame would need if they were slow.
   EXPECT_GT(events.frameNotices, 0);
   EXPECT_EQ(g->composeDisplay(QSize(160, 120)).size(), QSize(160, 120));

@@ -29,18 +29,21 @@ QByteArray redBlueJpeg(int w = 16, int h = 8, int subsampling = TJSAMP_444, bool
 
 }  // namespace
 
-TEST(JpegDecoder, DecodesToBgrBytesInTheEngineLayout) {
+TEST(JpegDecoder, DecodesToOpaqueRgb32WordsInTheEngineLayout) {
   qv::JpegDecoder decoder;
   const QImage frame = decoder.decode(redBlueJpeg());
   ASSERT_FALSE(frame.isNull()) << decoder.lastError().toStdString();
-  EXPECT_EQ(frame.format(), QImage::Format_BGR888);
+  EXPECT_EQ(frame.format(), QImage::Format_RGB32);
   EXPECT_EQ(frame.size(), QSize(16, 8));
-  // Memory order B, G, R: red is (0, 0, 255), blue is (255, 0, 0).
-  const uchar* row = frame.constScanLine(4);
-  EXPECT_LT(row[2 * 3 + 0], 30);
-  EXPECT_GT(row[2 * 3 + 2], 220);
-  EXPECT_GT(row[13 * 3 + 0], 220);
-  EXPECT_LT(row[13 * 3 + 2], 30);
+  // Words 0xffRRGGBB: red on the left, blue on the right, every alpha byte opaque.
+  const QRgb* row = reinterpret_cast<const QRgb*>(frame.constScanLine(4));
+  EXPECT_GT(qRed(row[2]), 220);
+  EXPECT_LT(qBlue(row[2]), 30);
+  EXPECT_GT(qBlue(row[13]), 220);
+  EXPECT_LT(qRed(row[13]), 30);
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x)
+      ASSERT_EQ(qAlpha(reinterpret_cast<const QRgb*>(frame.constScanLine(y))[x]), 255) << x << "," << y;
 }
 
 TEST(JpegDecoder, RefusesDamagedOrHostilePictures) {
@@ -86,18 +89,17 @@ TEST(JpegDecoder, RefusesDamagedOrHostilePictures) {
 }
 
 namespace {
-// Red (B, G, R = 0, 0, 255) at the left edge and blue at the right edge of every row, or swapped.
+// Red at the left edge and blue at the right edge of every row, or swapped.
 void expectRedBlue(const QImage& frame, bool swap, const char* what) {
   for (int y : {0, frame.height() / 2, frame.height() - 1}) {
-    const uchar* row = frame.constScanLine(y);
-    const uchar* left = row;
-    const uchar* right = row + (frame.width() - 1) * 3;
-    const uchar* red = swap ? right : left;
-    const uchar* blue = swap ? left : right;
-    EXPECT_GT(red[2], 200) << what << " row " << y;
-    EXPECT_LT(red[0], 60) << what << " row " << y;
-    EXPECT_GT(blue[0], 200) << what << " row " << y;
-    EXPECT_LT(blue[2], 60) << what << " row " << y;
+    const QRgb left = frame.pixel(0, y);
+    const QRgb right = frame.pixel(frame.width() - 1, y);
+    const QRgb red = swap ? right : left;
+    const QRgb blue = swap ? left : right;
+    EXPECT_GT(qRed(red), 200) << what << " row " << y;
+    EXPECT_LT(qBlue(red), 60) << what << " row " << y;
+    EXPECT_GT(qBlue(blue), 200) << what << " row " << y;
+    EXPECT_LT(qRed(blue), 60) << what << " row " << y;
   }
 }
 }  // namespace

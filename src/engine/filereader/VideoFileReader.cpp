@@ -1,5 +1,6 @@
 #include "engine/filereader/VideoFileReader.h"
 
+#include "engine/FfmpegHandles.h"
 #include "engine/filereader/DecoderPump.h"
 
 #include <QFileInfo>
@@ -122,12 +123,13 @@ qint64 VideoFileReader::Impl::frameTime() const {
 
 bool VideoFileReader::Impl::convert(QImage& out) {
   const int w = frame->width, h = frame->height;
-  if (w <= 0 || h <= 0 || w > MaxFrameSide || h > MaxFrameSide) {
+  if (w < ff::kMinRgbWidth || h <= 0 || w > MaxFrameSide || h > MaxFrameSide) {
     error = QStringLiteral("a decoded picture has an unusable size");
     return false;
   }
   scaler.reset(sws_getCachedContext(scaler.release(), w, h, AVPixelFormat(frame->format), w, h,
-                                    AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr));
+                                    AV_PIX_FMT_BGR24, ff::sameSizeRgbFlags(w, SWS_POINT), nullptr,
+                                    nullptr, nullptr));
   if (!scaler) {
     error = QStringLiteral("cannot convert the decoded pictures");
     return false;
