@@ -55,14 +55,18 @@ private:
 
   void open(QByteArrayView line) {
     const auto name = attributeValue(line, kOpenMarker);
-    if (!name || name->isEmpty()) return;  // an empty name opens nothing
+    if (!name) return;
+    // An empty name opens nothing; nor does one that decodes to nothing (a lone byte order
+    // mark, which the UTF-8 decoder drops).
+    const QString brand = text(*name);
+    if (brand.isEmpty()) return;
     if (m_out.size() >= IPCamCatalogue::kMaxManufacturers) {
       // Entries after a refused manufacturer must not join the one before it.
       m_current = -1;
       return;
     }
     TIPCam cam;
-    cam.Brand = text(*name);
+    cam.Brand = brand;
     m_out.append(cam);
     m_current = int(m_out.size()) - 1;
   }

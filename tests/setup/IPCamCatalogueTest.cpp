@@ -80,6 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
                  " A { 1  ( s )| p | u }"},
         ScanCase{"EmptyNameOpensNothing", OPEN("A") ENTRY("1", "s", "p", "u") OPEN("") ENTRY("2", "s", "p", "v"),
                  "A{1 (s)|p|u;2 (s)|p|v}"},
+        // A lone byte order mark decodes to an empty name (found by fuzzing).
+        ScanCase{"NameOfOnlyAByteOrderMarkOpensNothing",
+                 OPEN("A") ENTRY("1", "s", "p", "u") OPEN("\xEF\xBB\xBF") ENTRY("2", "s", "p", "v"),
+                 "A{1 (s)|p|u;2 (s)|p|v}"},
         ScanCase{"EmptyVersionAddsNothing", OPEN("A") ENTRY("", "s", "p", "u") ENTRY("1", "s", "p", "v"),
                  "A{1 (s)|p|v}"},
         ScanCase{"EntryBeforeAnyManufacturerIsSkipped", ENTRY("0", "s", "p", "u") OPEN("A") ENTRY("1", "s", "p", "v"),
