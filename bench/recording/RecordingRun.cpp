@@ -6,7 +6,7 @@
 //     --no-record leaves the recorder out, for the engine's own share.
 //
 //   qv_recording_run --encode FILE --quality Q --out DIR [--fps N]
-//     Decodes every frame of FILE to the engine's frame format (BGR888) and records them with
+//     Decodes every frame of FILE to the engine's frame format (RGB32) and records them with
 //     the recorder at Q (with the decoder's picture, as the engine does), one frame per time
 //     slot of the file's rate, so that the recording lines up frame for frame with the source
 //     (for an SSIM comparison). Prints the file name.
@@ -51,7 +51,7 @@ qv::RecordingSettings settingsFor(const QString& dir, int quality, int frameRate
   return s;
 }
 
-// Decodes `path` the way FfmpegSource hands frames to the engine (BGR888 through swscale,
+// Decodes `path` the way FfmpegSource hands frames to the engine (RGB32 through swscale,
 // bilinear) and publishes each one to the recorder.
 int encodeFile(const QString& path, const QString& outDir, int quality, int forcedFps) {
   AVFormatContext* raw = nullptr;
@@ -85,10 +85,11 @@ int encodeFile(const QString& path, const QString& outDir, int quality, int forc
   qint64 index = 0;
   auto drain = [&] {
     while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
-      QImage img(frame->width, frame->height, QImage::Format_BGR888);
+      QImage img(frame->width, frame->height, QImage::Format_RGB32);
       sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
-                                 frame->width, frame->height, AV_PIX_FMT_BGR24, SWS_BILINEAR,
-                                 nullptr, nullptr, nullptr);
+                                 frame->width, frame->height, AV_PIX_FMT_RGB32,
+                                 qv::ff::sameSizeRgbFlags(frame->width, SWS_BILINEAR), nullptr,
+                                 nullptr, nullptr);
       uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
       const int stride[4] = {int(img.bytesPerLine()), 0, 0, 0};
       sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
