@@ -4,7 +4,7 @@
 # alternating runs (CPU time of the process, % of one core over the run):
 #   640x480 15 fps MJPEG: engine HTTP client (TurboJPEG) and engine FFmpeg path
 #   1280x720 15 fps H.264 over RTSP
-# Usage: bench/engine/run_detect_bench.sh [build-dir] [seconds] [reps]
+# Usage: bench/engine/run_detect_bench.sh [build-dir] [seconds (at least 12)] [reps]
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 BUILD="${1:-$ROOT/build}"
@@ -42,39 +42,58 @@ RTSP_PORT=$(wait_port "$WORK/rtsp.out")
 MJPEG="http://127.0.0.1:$HTTP_PORT/video.mjpg"
 RTSP="rtsp://127.0.0.1:$RTSP_PORT/hd"
 
-# CPU seconds of a whole ffmpeg process decoding the stream for SECONDS_RUN.
+# Each run prints "whole steady": the process's CPU seconds over the whole run, and over the
+# steady part from WARM seconds after the start to 2 s before the end (process start-up, and
+# for the engine Qt's, left out), read from /proc.
+WARM=5
+STEADY_S=$((SECONDS_RUN - WARM - 2))
+[ "$STEADY_S" -ge 5 ] || { echo "runs of at least $((WARM + 7)) s are needed" >&2; exit 2; }
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+measure() {  # command...
+  /usr/bin/time -f "%U %S" -o "$WORK/time" "$@" > "$WORK/run.out" 2>/dev/null &
+  local timer=$! child="" a b
+  for _ in $(seq 1 50); do
+    child=$(pgrep -P "$timer" | head -n 1 || true)
+    [ -n "$child" ] && break
+    sleep 0.1
+  done
+  sleep "$WARM"; a=$(ticks "$child")
+  sleep "$STEADY_S"; b=$(ticks "$child")
+  wait "$timer" || true
+  awk -v a="$a" -v b="$b" -v hz="$(getconf CLK_TCK)" '{printf "%.3f %.3f", $1 + $2, (b - a) / hz}' "$WORK/time"
+}
+# ffmpeg decoding the stream for SECONDS_RUN.
 ffmpeg_cpu() {  # url [input options...]
   local url="$1"; shift
-  /usr/bin/time -f "%U %S" -o "$WORK/time" \
-    ffmpeg -hide_banner -loglevel error "$@" -i "$url" -t "$SECONDS_RUN" -f null - >/dev/null 2>&1 || true
-  awk '{printf "%.3f", $1 + $2}' "$WORK/time"
+  measure ffmpeg -hide_banner -loglevel error "$@" -i "$url" -t "$SECONDS_RUN" -f null -
 }
-# CPU seconds of a whole engine process (decode + detector) for SECONDS_RUN.
+# The engine (decode + detector) for SECONDS_RUN.
 engine_cpu() {  # url [options...]
   local url="$1"; shift
-  /usr/bin/time -f "%U %S" -o "$WORK/time" \
-    "$RUN" --url "$url" --seconds "$SECONDS_RUN" "$@" > "$WORK/engine.out" 2>/dev/null || true
-  grep -q '^frames ' "$WORK/engine.out" || { echo "engine run failed: $(cat "$WORK/engine.out")" >&2; }
-  awk '{printf "%.3f", $1 + $2}' "$WORK/time"
+  measure "$RUN" --url "$url" --seconds "$SECONDS_RUN" "$@"
+  grep -q '^frames ' "$WORK/run.out" || { echo "engine run failed: $(cat "$WORK/run.out")" >&2; }
 }
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-pct() { awk -v c="$1" -v s="$SECONDS_RUN" 'BEGIN {printf "%.2f", 100 * c / s}'; }
-
-row() {  # label floor-command... -- engine-command...
-  local label="$1" floor="$2" engine="$3" f=() e=()
+pct() { awk -v c="$1" -v s="$2" 'BEGIN {printf "%.2f", 100 * c / s}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2fx", a / b}'; }
+row() {  # label floor-command engine-command
+  local label="$1" floor="$2" engine="$3" fw=() fs=() ew=() es=() r
   for _ in $(seq 1 "$REPS"); do
-    f+=("$(eval "$floor")")
-    e+=("$(eval "$engine")")
+    r=$(eval "$floor"); fw+=("${r% *}"); fs+=("${r#* }")
+    r=$(eval "$engine"); ew+=("${r% *}"); es+=("${r#* }")
   done
-  local fm em
-  fm=$(echo "${f[*]}" | median)
-  em=$(echo "${e[*]}" | median)
-  printf "%-34s %8s %8s %7s   (floor runs: %s; engine runs: %s)\n" "$label" "$(pct "$fm")" "$(pct "$em")" \
-    "$(awk -v a="$em" -v b="$fm" 'BEGIN {printf "%.2fx", a / b}')" "${f[*]}" "${e[*]}"
+  local a b c d
+  a=$(echo "${fw[*]}" | median); b=$(echo "${ew[*]}" | median)
+  c=$(echo "${fs[*]}" | median); d=$(echo "${es[*]}" | median)
+  printf "%-30s %7s %7s %6s   %7s %7s %6s   (floor: %s / %s; engine: %s / %s)\n" "$label" \
+    "$(pct "$a" "$SECONDS_RUN")" "$(pct "$b" "$SECONDS_RUN")" "$(ratio "$b" "$a")" \
+    "$(pct "$c" "$STEADY_S")" "$(pct "$d" "$STEADY_S")" "$(ratio "$d" "$c")" \
+    "${fw[*]}" "${fs[*]}" "${ew[*]}" "${es[*]}"
 }
-
-echo "CPU in % of one core, median of $REPS runs of $SECONDS_RUN s (whole processes)"
-printf "%-34s %8s %8s %7s\n" "stream / engine path" "ffmpeg" "engine" "ratio"
+echo "CPU in % of one core, median of $REPS runs of $SECONDS_RUN s: whole processes, and the steady"
+echo "part ($STEADY_S s from $WARM s after the start; start-up left out)"
+printf "%-30s %7s %7s %6s   %7s %7s %6s\n" "stream / engine path" "ffmpeg" "engine" "ratio" \
+  "ffmpeg" "engine" "ratio"
 row "640x480 MJPEG, HTTP client" "ffmpeg_cpu '$MJPEG' -r 15" "engine_cpu '$MJPEG' --http-client"
 row "640x480 MJPEG, FFmpeg path" "ffmpeg_cpu '$MJPEG' -r 15" "engine_cpu '$MJPEG'"
 row "1280x720 H.264 RTSP" "ffmpeg_cpu '$RTSP' -rtsp_transport tcp" \

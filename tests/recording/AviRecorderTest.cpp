@@ -211,8 +211,8 @@ SourcePicture planarPicture(int width, int height, AVPixelFormat format, int y, 
   });
 }
 
-QImage filled(int width, int height, QColor colour) {
-  QImage img(width, height, QImage::Format_BGR888);
+QImage filled(int width, int height, QColor colour, QImage::Format format) {
+  QImage img(width, height, format);
   img.fill(colour);
   return img;
 }
@@ -229,12 +229,13 @@ TEST_F(AviRecorderTest, EncodesTheDecodersPictureOnlyWhenItFitsTheFile) {
     int height;
     AVPixelFormat format;
     bool blue;
+    QImage::Format frameFormat;  // the engine's frames are RGB32, BGR888 for a few sources
   } cases[] = {
-      {"fits", true, 640, 480, AV_PIX_FMT_YUV420P, true},
-      {"other size", true, 320, 240, AV_PIX_FMT_YUV420P, false},
-      {"full-range", true, 640, 480, AV_PIX_FMT_YUVJ420P, false},
-      {"4:2:2", true, 640, 480, AV_PIX_FMT_YUV422P, false},
-      {"uncompressed file", false, 640, 480, AV_PIX_FMT_YUV420P, false},
+      {"fits", true, 640, 480, AV_PIX_FMT_YUV420P, true, QImage::Format_RGB32},
+      {"other size", true, 320, 240, AV_PIX_FMT_YUV420P, false, QImage::Format_RGB32},
+      {"full-range", true, 640, 480, AV_PIX_FMT_YUVJ420P, false, QImage::Format_BGR888},
+      {"4:2:2", true, 640, 480, AV_PIX_FMT_YUV422P, false, QImage::Format_RGB32},
+      {"uncompressed file", false, 640, 480, AV_PIX_FMT_YUV420P, false, QImage::Format_RGB32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,7 +244,7 @@ TEST_F(AviRecorderTest, EncodesTheDecodersPictureOnlyWhenItFitsTheFile) {
     RecorderEvents events(r);
     r.setSettings(settings);
     r.startRecording();
-    const QImage red = filled(640, 480, QColor(220, 20, 30));
+    const QImage red = filled(640, 480, QColor(220, 20, 30), c.frameFormat);
     const SourcePicture blue = planarPicture(c.width, c.height, c.format, 41, 240, 110);
     for (int i = 0; i < 20; ++i) {
       r.publishedFrame(red, frameTime(i, kFps), blue);
