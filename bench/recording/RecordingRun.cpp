@@ -94,11 +94,7 @@ int encodeFile(const QString& path, const QString& outDir, int quality, int forc
       const int stride[4] = {int(img.bytesPerLine()), 0, 0, 0};
       sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
       // With the decoder's picture, as the engine hands it on when nothing is burnt in.
-      const qv::SourcePicture source(av_frame_clone(frame.get()), [](const AVFrame* f) {
-        AVFrame* owned = const_cast<AVFrame*>(f);
-        av_frame_free(&owned);
-      });
-      recorder.publishedFrame(img, index++ * 10'000'000 / fps, source);
+      recorder.publishedFrame(img, index++ * 10'000'000 / fps, qv::ff::sharePicture(frame.get()));
       recorder.waitForIdle(60000);  // every frame reaches the file
       av_frame_unref(frame.get());
     }

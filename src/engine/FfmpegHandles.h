@@ -11,6 +11,8 @@ extern "C" {
 }
 #include <memory>
 
+#include "engine/MediaSinks.h"
+
 namespace qv::ff {
 
 struct FormatInputDeleter {
@@ -49,6 +51,15 @@ inline int sameSizeRgbFlags(int width, int flags) {
 }
 // Even the exact path writes past rows narrower than this; such pictures are refused.
 constexpr int kMinRgbWidth = 8;
+
+// A second reference to `frame`'s picture (not a copy), released with the last holder; null
+// when out of memory.
+inline SourcePicture sharePicture(const AVFrame* frame) {
+  return SourcePicture(av_frame_clone(frame), [](const AVFrame* f) {
+    AVFrame* owned = const_cast<AVFrame*>(f);
+    av_frame_free(&owned);
+  });
+}
 
 // An options dictionary that frees itself.
 class Dictionary {

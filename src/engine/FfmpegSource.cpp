@@ -210,13 +210,8 @@ void FfmpegSource::deliverVideo(AVFrame* frame, const AVStream* stream, qint64 a
   pace(frame, stream);
   ++frames_;
   if (!cb.videoFrame) return;
-  // A second reference to the decoder's picture, not a copy; it goes back to the decoder's pool
-  // when the last holder lets go.
-  SourcePicture source(av_frame_clone(frame), [](const AVFrame* f) {
-    AVFrame* owned = const_cast<AVFrame*>(f);
-    av_frame_free(&owned);
-  });
-  cb.videoFrame(*image, arrival, source);
+  // The decoder's picture goes back to its pool when the last holder lets go.
+  cb.videoFrame(*image, arrival, ff::sharePicture(frame));
 }
 
 void FfmpegSource::deliverAudio(AVFrame* frame, const SourceCallbacks& cb) {

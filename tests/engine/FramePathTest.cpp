@@ -4,9 +4,7 @@
 
 #include <QList>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
+#include "engine/FfmpegHandles.h"
 
 namespace {
 
@@ -123,10 +121,13 @@ TEST(FramePath, HooksAndSettingsChangeBetweenFrames) {
 // The recorder encodes the decoder's picture instead of the published frame when it gets one,
 // so it may get one only while the two are the same picture.
 TEST(FramePath, HandsTheDecodersPictureOnOnlyWhileThePublishedFrameIsThatPicture) {
-  const qv::SourcePicture source(av_frame_alloc(), [](const AVFrame* f) {
-    AVFrame* owned = const_cast<AVFrame*>(f);
-    av_frame_free(&owned);
-  });
+  AVFrame* picture = av_frame_alloc();
+  picture->format = AV_PIX_FMT_YUV420P;
+  picture->width = 16;
+  picture->height = 4;
+  ASSERT_GE(av_frame_get_buffer(picture, 0), 0);
+  const qv::SourcePicture source = qv::ff::sharePicture(picture);
+  av_frame_free(&picture);
   qv::VideoProcessingSettings inverted;
   inverted.invertColors = true;
   struct Case {

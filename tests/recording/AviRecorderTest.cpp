@@ -17,6 +17,7 @@ extern "C" {
 #include "QuotaFile.h"
 #include "RecorderEvents.h"
 #include "SyntheticFrames.h"
+#include "engine/FfmpegHandles.h"
 #include "engine/recording/AviRecorder.h"
 #include "engine/recording/SequentialFileNames.h"
 #include "engine/recording/VideoQuality.h"
@@ -205,10 +206,9 @@ SourcePicture planarPicture(int width, int height, AVPixelFormat format, int y, 
     std::memset(f->data[1] + row * f->linesize[1], u, (width + 1) / 2);
     std::memset(f->data[2] + row * f->linesize[2], v, (width + 1) / 2);
   }
-  return SourcePicture(f, [](const AVFrame* p) {
-    AVFrame* owned = const_cast<AVFrame*>(p);
-    av_frame_free(&owned);
-  });
+  SourcePicture shared = ff::sharePicture(f);
+  av_frame_free(&f);
+  return shared;
 }
 
 QImage filled(int width, int height, QColor colour, QImage::Format format) {
