@@ -3,7 +3,7 @@
 # plain ffmpeg decoding the same stream, in the same invocation; each row is the median of REPS
 # alternating runs (CPU time of the process, % of one core over the run):
 #   640x480 15 fps MJPEG: engine HTTP client (TurboJPEG) and engine FFmpeg path
-#   1280x720 15 fps H.264 over RTSP
+#   1280x720 15 fps H.264 over RTSP, also against ffmpeg decoding and converting to 32-bit RGB
 # Usage: bench/engine/run_detect_bench.sh [build-dir] [seconds (at least 12)] [reps]
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -67,6 +67,12 @@ ffmpeg_cpu() {  # url [input options...]
   local url="$1"; shift
   measure ffmpeg -hide_banner -loglevel error "$@" -i "$url" -t "$SECONDS_RUN" -f null -
 }
+# ffmpeg decoding and converting every picture to the engine's 32-bit RGB layout (what the
+# detector reads): the floor with the colour conversion in it, for comparison.
+ffmpeg_rgb_cpu() {  # url [input options...]
+  local url="$1"; shift
+  measure ffmpeg -hide_banner -loglevel error "$@" -i "$url" -t "$SECONDS_RUN" -pix_fmt bgra -f null -
+}
 # The engine (decode + detector) for SECONDS_RUN.
 engine_cpu() {  # url [options...]
   local url="$1"; shift
@@ -97,4 +103,6 @@ printf "%-30s %7s %7s %6s   %7s %7s %6s\n" "stream / engine path" "ffmpeg" "engi
 row "640x480 MJPEG, HTTP client" "ffmpeg_cpu '$MJPEG' -r 15" "engine_cpu '$MJPEG' --http-client"
 row "640x480 MJPEG, FFmpeg path" "ffmpeg_cpu '$MJPEG' -r 15" "engine_cpu '$MJPEG'"
 row "1280x720 H.264 RTSP" "ffmpeg_cpu '$RTSP' -rtsp_transport tcp" \
+  "engine_cpu '$RTSP>buffer=0>lowdelay=1>vidsync=0'"
+row "  same, floor with RGB32" "ffmpeg_rgb_cpu '$RTSP' -rtsp_transport tcp" \
   "engine_cpu '$RTSP>buffer=0>lowdelay=1>vidsync=0'"
