@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Long fuzz campaign over every target of a fuzz build (see scripts/test.sh for how one is made).
-# Each target runs until it has done at least EXECS executions or spent SECONDS_CAP seconds, in
+# Each target runs until it has done at least EXECS executions or had SECONDS_CAP CPU seconds, in
 # chunks of CHUNK seconds, so the campaign can be stopped at any time and resumed later: the
 # totals and the grown corpus live in the work folder. Crash inputs are copied into
 # <work>/findings/<target>/. At the end (and with --report) a table is printed.
@@ -73,12 +73,15 @@ while read -r name exe seeds; do
     dirs=("$corpus"); [ -d "$seeds" ] && dirs+=("$seeds")
     log="$work/$name.log"
     echo "-- $name: $e executions, $s s so far; next chunk $chunk s"
-    start=$(date +%s)
-    ASAN_OPTIONS=detect_leaks=0 "$exe" -max_total_time="$chunk" -runs="$left_e" -timeout=10 \
+    # A target's time is the CPU time its fuzzer got, not the wall clock: a chunk that shared the
+    # cores with other work, or was paused (SIGSTOP) while something was measured, counts only
+    # what it ran.
+    ASAN_OPTIONS=detect_leaks=0 /usr/bin/time -f '%U %S' -o "$work/$name.time" \
+      "$exe" -max_total_time="$chunk" -runs="$left_e" -timeout=10 \
       -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$found/" \
       "${dirs[@]}" > "$log" 2>&1
     rc=$?
-    spent=$(( $(date +%s) - start ))
+    spent=$(awk 'NF == 2 && $1 ~ /^[0-9.]+$/ { v = $1 + $2 } END { printf "%d", v + 0.5 }' "$work/$name.time")
     done_e=$(awk -F': ' '/stat::number_of_executed_units/ { v = $2 } END { print v + 0 }' "$log")
     if [ "$done_e" -eq 0 ]; then   # killed or crashed before final stats: count the last progress line
       done_e=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#'); done_e=${done_e:-0}
