@@ -87,8 +87,11 @@ STREAM="640x480 MJPEG"; BASE=""
 # The stream announces no rate: without -r ffmpeg assumes 25 fps, and -t would cover 1.7x the frames.
 row "ffmpeg -f null" ffmpeg "$MJPEG" -r 15
 row "engine, detector, no view" base --url "$MJPEG" --http-client
-row "view 640x480, GUI scale (before)" view --url "$MJPEG" --http-client --paint --view-size 640x480 --gui-scale
-row "view 640x480, frame thread (now)" view --url "$MJPEG" --http-client --paint --view-size 640x480
+# Its own size, and a cell of a 4 x 4 grid in a 1280 x 1024 window.
+for size in 640x480 316x236; do
+  row "view $size, GUI scale (before)" view --url "$MJPEG" --http-client --paint --view-size "$size" --gui-scale
+  row "view $size, frame thread (now)" view --url "$MJPEG" --http-client --paint --view-size "$size"
+done
 
 STREAM="1280x720 H.264"; BASE=""
 row "ffmpeg -f null" ffmpeg "$RTSP" -rtsp_transport tcp

@@ -1,5 +1,7 @@
 #include "engine/DisplayScaler.h"
 
+#include "engine/PictureShrink.h"
+
 extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -50,6 +52,8 @@ struct DisplayScaler::Context {
   Sws merge;    // planar -> RGB32
   std::vector<uint8_t> source;  // the frame's planes
   std::vector<uint8_t> scaled;  // the display's planes
+  std::vector<quint32> shrink;  // halved 32-bit pictures
+  std::vector<quint32> rows;    // their rows averaged across
   std::vector<QImage> pool;     // output pictures, reused when no one else holds them
 
   // A picture of `size` that no one else holds any more, or a new one.
@@ -150,6 +154,14 @@ QImage DisplayScaler::scale(const QImage& frame, QSize size) {
   if (frame.size() == size) {
     if (!prepare(c.convert, sw, sh, in, dw, dh, AV_PIX_FMT_RGB32, SWS_POINT)) return {};
     if (sws_scale(c.convert.get(), src, srcStride, 0, sh, dst, dstStride) != dh) return {};
+    c.keep(out);
+    return out;
+  }
+
+  // A 32-bit frame for a smaller view: halved and interpolated directly, several times cheaper
+  // than going through planes.
+  if (frame.format() == QImage::Format_RGB32 && dw <= sw && dh <= sh) {
+    if (!shrinkRgb32(frame, out, c.shrink, c.rows)) return {};
     c.keep(out);
     return out;
   }

@@ -1,7 +1,9 @@
 #pragma once
 // The display sizes the views of one engine ask for, and the frame thread's scaling of the
-// published frame to them. Scaling a frame once on the frame thread (SIMD, libswscale) for
-// every view of that size is far cheaper than each view scaling it smoothly on the GUI thread.
+// published frame to them. Scaling a frame once on the frame thread for every view of that size
+// is far cheaper than each view scaling it smoothly on the GUI thread. A 32-bit frame for a
+// smaller view is shrunk directly (PictureShrink: SIMD halving, then area averaging); anything
+// else goes through libswscale.
 //
 // Threads: request() and release() on the owner thread; markUsed() and activeSizes() on any
 // thread (a mutex guards the requests); scale() on the frame thread only (it keeps the
