@@ -3,9 +3,10 @@
 // paints: ask the engine for the view's size, compose, copy to the view), and prints what it
 // cost: frames, CPU seconds of the process, resident memory growth, motion-report delay.
 // Usage: qv_engine_run --url URL [--seconds N] [--paint [--view-size WxH] [--gui-scale]]
-//                      [--http-client]
+//                      [--http-client] [--no-detect]
 // --gui-scale paints without asking the engine for the size: the picture is scaled on the
 // GUI thread at every paint (how views painted before the frame thread scaled for them).
+// --no-detect leaves the motion detector off, to show what the detector itself costs.
 #include "engine/FrameSource.h"
 #include "engine/TVideoGrabber.h"
 #include "motion/MotionDetectorComponent.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
                   QStringLiteral("640x480")});
   args.addOption({QStringLiteral("gui-scale"), QStringLiteral("scale on the GUI thread (no size request)")});
   args.addOption({QStringLiteral("http-client"), QStringLiteral("use the engine's HTTP camera client")});
+  args.addOption({QStringLiteral("no-detect"), QStringLiteral("leave the motion detector off")});
   args.process(app);
 
   const double cpuStart = cpuSeconds();
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
   detector.MotionDetector_SetGridSize(320, 240);
   detector.MotionDetector_ResetGlobalSensitivity(5);
   detector.setMotionDetector_Enabled(true);
-  grabber.setMotionAnalyzer(&detector);
+  if (!args.isSet(QStringLiteral("no-detect"))) grabber.setMotionAnalyzer(&detector);
 
   // Delay from a frame's arrival (its frame time on the engine clock) to its report here.
   std::vector<double> delaysMs;

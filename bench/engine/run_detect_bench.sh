@@ -3,7 +3,8 @@
 # plain ffmpeg decoding the same stream, in the same invocation; each row is the median of REPS
 # alternating runs (CPU time of the process, % of one core over the run):
 #   640x480 15 fps MJPEG: engine HTTP client (TurboJPEG) and engine FFmpeg path
-#   1280x720 15 fps H.264 over RTSP, also against ffmpeg decoding and converting to 32-bit RGB
+#   1280x720 15 fps H.264 over RTSP, also against ffmpeg decoding and converting to 32-bit RGB,
+#   and the engine with its motion detector off against that (what the detector itself costs)
 # Usage: bench/engine/run_detect_bench.sh [build-dir] [seconds (at least 12)] [reps]
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -106,3 +107,5 @@ row "1280x720 H.264 RTSP" "ffmpeg_cpu '$RTSP' -rtsp_transport tcp" \
   "engine_cpu '$RTSP>buffer=0>lowdelay=1>vidsync=0'"
 row "  same, floor with RGB32" "ffmpeg_rgb_cpu '$RTSP' -rtsp_transport tcp" \
   "engine_cpu '$RTSP>buffer=0>lowdelay=1>vidsync=0'"
+row "  same, engine without detector" "ffmpeg_rgb_cpu '$RTSP' -rtsp_transport tcp" \
+  "engine_cpu '$RTSP>buffer=0>lowdelay=1>vidsync=0' --no-detect"
