@@ -42,6 +42,8 @@ PIDS+=($!)
 RTSP_PORT=$(wait_port "$WORK/rtsp.out")
 MJPEG="http://127.0.0.1:$HTTP_PORT/video.mjpg"
 RTSP="rtsp://127.0.0.1:$RTSP_PORT/hd"
+# The engine reads it without buffering or pacing, as fast as it arrives.
+RTSP_ENGINE="$RTSP>buffer=0>lowdelay=1>vidsync=0"
 
 # Each run prints "whole steady": the process's CPU seconds over the whole run, and over the
 # steady part from WARM seconds after the start to 2 s before the end (process start-up, and
@@ -104,8 +106,8 @@ printf "%-30s %7s %7s %6s   %7s %7s %6s\n" "stream / engine path" "ffmpeg" "engi
 row "640x480 MJPEG, HTTP client" "ffmpeg_cpu '$MJPEG' -r 15" "engine_cpu '$MJPEG' --http-client"
 row "640x480 MJPEG, FFmpeg path" "ffmpeg_cpu '$MJPEG' -r 15" "engine_cpu '$MJPEG'"
 row "1280x720 H.264 RTSP" "ffmpeg_cpu '$RTSP' -rtsp_transport tcp" \
-  "engine_cpu '$RTSP>buffer=0>lowdelay=1>vidsync=0'"
+  "engine_cpu '$RTSP_ENGINE'"
 row "  same, floor with RGB32" "ffmpeg_rgb_cpu '$RTSP' -rtsp_transport tcp" \
-  "engine_cpu '$RTSP>buffer=0>lowdelay=1>vidsync=0'"
+  "engine_cpu '$RTSP_ENGINE'"
 row "  same, engine without detector" "ffmpeg_rgb_cpu '$RTSP' -rtsp_transport tcp" \
-  "engine_cpu '$RTSP>buffer=0>lowdelay=1>vidsync=0' --no-detect"
+  "engine_cpu '$RTSP_ENGINE' --no-detect"
