@@ -48,12 +48,13 @@ if [ "$mode" = "--curate" ]; then
       "$merged" "$seeds" "$work/corpus/$name" > "$work/$name.merge.log" 2>&1
     # The merge keeps one input per new piece of coverage; the smallest go first until the
     # folder reaches its byte budget. libFuzzer names them by SHA-1, so kept seeds are skipped.
-    added=0; used=$(du -sk --apparent-size "$seeds" | cut -f1)
+    added=0; budget=$((budget_kb * 1024))
+    used=$(find "$seeds" -type f -printf '%s\n' | awk '{s += $1} END {print s + 0}')
     known="$(find "$seeds" -type f -exec sha1sum {} + | cut -d' ' -f1)"
     while read -r size f; do
       grep -qx "$(basename "$f")" <<< "$known" && continue
-      [ $((used + (size + 1023) / 1024)) -le "$budget_kb" ] || break
-      cp "$f" "$seeds/"; added=$((added + 1)); used=$((used + (size + 1023) / 1024))
+      [ $((used + size)) -le "$budget" ] || break
+      cp "$f" "$seeds/"; added=$((added + 1)); used=$((used + size))
     done < <(find "$merged" -type f -printf '%s %p\n' | sort -n)
     echo "$name: $(find "$merged" -type f | wc -l) inputs cover what the campaign found; $added new kept in $seeds"
     rm -rf "$merged"
