@@ -23,9 +23,9 @@ PACKAGES=(
   python3 python3-pil python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-rtsp gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   python3-aiosmtpd microsocks openssl xvfb xauth iproute2 wrk time dbus
-  chromium xdotool x11-apps gnutls-bin libnss3-tools
+  chromium xdotool x11-apps gnutls-bin libnss3-tools sslscan
   # the Debian package and its checks (cpack's dependency list, desktop entry, metainfo, man page)
-  dpkg-dev desktop-file-utils appstream groff-base
+  dpkg-dev desktop-file-utils appstream groff-base lintian devscripts
 )
 
 missing=()
