@@ -4,6 +4,8 @@
 
 #include "core/AtomicFile.h"
 #include "core/CameraList.h"
+#include "core/CameraTitle.h"
+#include "core/DatedBackup.h"
 #include "core/SettingsStore.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/Prompt.h"
@@ -13,12 +15,21 @@
 namespace qv {
 namespace {
 
-// Fills the first "%s" of a translated text; a title that itself holds "%s" stays as it is.
-QString withTitle(const QString& translated, const QString& title) {
+// Fills the "%s" of a translated text in order; a value that itself holds "%s" stays as it is.
+QString filled(const QString& translated, const QStringList& values) {
   QString text = translated;
-  const qsizetype at = text.indexOf(QLatin1String("%s"));
-  if (at >= 0) text.replace(at, 2, title);
+  qsizetype from = 0;
+  for (const QString& value : values) {
+    const qsizetype at = text.indexOf(QLatin1String("%s"), from);
+    if (at < 0) break;
+    text.replace(at, 2, value);
+    from = at + value.size();
+  }
   return text;
+}
+
+QString withTitle(const QString& translated, const QString& title) {
+  return filled(translated, {title});
 }
 
 }  // namespace
@@ -38,15 +49,15 @@ QString CameraStore::startupFile(const QString& firstArgument) const {
   return {};
 }
 
-bool CameraStore::confirm(const QString& text) const {
-  // Without a prompt of its own the store asks the program's; with nobody to ask at all,
-  // things stay as they are.
+bool CameraStore::confirm(const QString& text, bool safeDefault) const {
+  // Without a prompt of its own the store asks the program's; with nobody to ask at all, the
+  // safe default holds.
   Prompt* prompt = m_prompt ? m_prompt : errorReportPrompt();
-  return prompt && prompt->askYesNo(text, false);
+  return prompt ? prompt->askYesNo(text, safeDefault) : safeDefault;
 }
 
-CameraStore::LoadResult CameraStore::readFile(const QString& path,
-                                              CamerasDecodeResult& decoded) const {
+CameraStore::LoadResult CameraStore::readFile(const QString& path, CamerasDecodeResult& decoded,
+                                              QByteArray* content) const {
   LoadResult result;
   result.path = path;
   const auto data = readWholeFile(path);
@@ -57,23 +68,61 @@ CameraStore::LoadResult CameraStore::readFile(const QString& path,
   result.opened = true;
   decoded = decodeCamerasFile(*data, m_settings.defaultOutputFolder());
   result.complete = decoded.complete;
+  if (content) *content = *data;
   return result;
+}
+
+bool CameraStore::confirmReplacingStored(const QString& camsFile) const {
+  // A .cams file that cannot be read replaces nothing (the failed load keeps the stored file),
+  // so there is nothing to ask.
+  const QString stored = startupFile(QString());
+  if (stored.isEmpty() || !QFileInfo(camsFile).isFile()) return true;
+  const auto data = readWholeFile(stored);
+  if (!data) return true;
+  const std::size_t count = decodeCamerasFile(*data, QString()).cameras.size();
+  if (count == 0) return true;
+  // Headless (nobody to ask) loads the file as documented; the dated backup keeps the stored
+  // list.
+  const QString question = tr(QStringLiteral(
+      "Replace the cameras you have (%s) with the cameras of %s? Your current cameras are kept in "
+      "a backup file."));
+  return confirm(filled(question, {QString::number(count), camsFile}), true);
+}
+
+void CameraStore::adoptTitle(TCameraSettings& settings, bool numberRepeats) const {
+  const QString raw = settings.CustomTitle;
+  QString title = cleanCameraTitle(raw, tr(QStringLiteral("Camera")));
+  if (numberRepeats) title = uniqueCameraTitle(title, m_cameras);
+  settings.CustomTitle = title;
+  if (title != raw)
+    logLine(withTitle(tr(QStringLiteral("The title of camera %s was changed when it was loaded: "
+                                        "titles must be unique and usable in file names.")),
+                      title));
 }
 
 CameraStore::LoadResult CameraStore::loadAtStartup(const QString& firstArgument) {
   m_startupLoadFailed = false;
   m_changed = false;
-  const QString path = startupFile(firstArgument);
+  m_known.reset();
+  QString path = startupFile(firstArgument);
   if (path.isEmpty()) return {};
+  if (path == firstArgument && !confirmReplacingStored(path)) {
+    logLine(tr(QStringLiteral("The stored cameras are loaded instead of ")) + firstArgument);
+    path = startupFile(QString());
+  }
   CamerasDecodeResult decoded;
-  LoadResult result = readFile(path, decoded);
+  QByteArray content;
+  LoadResult result = readFile(path, decoded, &content);
   m_startupLoadFailed = !result.opened || !result.complete;
   if (!result.opened) return result;
+  // The list this run starts from: writing it back is no replacement of the stored list.
+  if (result.complete && path == camerasFilePath()) m_known = content;
   if (decoded.headerComplete) {
     result.grid = decoded.grid;
     if (m_grid) m_grid(decoded.grid);
   }
   for (CameraRecord& rec : decoded.cameras) {
+    adoptTitle(rec.settings, true);
     TCamera& cam = m_cameras.append(std::make_unique<TCamera>(rec.settings));
     cam.GridColumn = rec.gridColumn;
     cam.GridRow = rec.gridRow;
@@ -90,11 +139,11 @@ CameraStore::LoadResult CameraStore::importFrom(const QString& path) {
   if (!result.opened) return result;
   for (CameraRecord& rec : decoded.cameras) {
     if (rec.settings.Kind == 1) continue;  // webcams belong to the machine that exported them
-    const QString asRead = rec.settings.CustomTitle;
-    if (!confirm(withTitle(tr(QStringLiteral("Import camera %s ?")), asRead))) continue;
-    QString title = asRead;
-    for (int n = 2; m_cameras.hasTitle(title); ++n)
-      title = asRead + QStringLiteral(" (") + QString::number(n) + u')';
+    adoptTitle(rec.settings, false);
+    if (!confirm(withTitle(tr(QStringLiteral("Import camera %s ?")), rec.settings.CustomTitle),
+                 false))
+      continue;
+    const QString title = uniqueCameraTitle(rec.settings.CustomTitle, m_cameras);
     rec.settings.CustomTitle = title;
     TCamera& cam = m_cameras.append(std::make_unique<TCamera>(rec.settings));
     ++result.added;
@@ -114,7 +163,8 @@ bool CameraStore::save(const CameraGridLayout& grid) {
 
 bool CameraStore::saveCurrent(const CameraGridLayout& grid) {
   if (m_startupLoadFailed && !m_changed) {
-    logLine(tr(QStringLiteral("The cameras were not loaded completely, so the camera file is kept as it was: ")) +
+    logLine(tr(QStringLiteral(
+                "The cameras were not loaded completely, so the camera file is kept as it was: ")) +
             camerasFilePath());
     return false;
   }
@@ -124,16 +174,18 @@ bool CameraStore::saveCurrent(const CameraGridLayout& grid) {
 bool CameraStore::write(const CameraGridLayout& grid) {
   const QString path = camerasFilePath();
   const QByteArray content = encodeCamerasFile(grid, m_cameras);
-  const std::optional<QByteArray> previous = readWholeFile(path);
-  if (!writeFileAtomically(path, content)) {
+  // cameras.dat.bak holds the content before every change; a list that did not come from
+  // cameras.dat (a .cams file, a load cut short, a file changed behind this run's back) also
+  // stays as a dated backup, so that replacing the list twice loses nothing.
+  const DataFileReplacement replaced = replaceDataFile(path, content, m_known);
+  if (!replaced.written) {
     reportError(couldNotSaveText(path), false);
     return false;
   }
-  // Kept only once the new content is in place, so a failed write leaves no stray copy; an
-  // unchanged content keeps the older backup.
-  if (previous && *previous != content && !writeFileAtomically(path + QStringLiteral(".bak"), *previous))
-    logLine(tr(QStringLiteral("Could not keep the previous camera file as ")) + path +
-            QStringLiteral(".bak"));
+  m_known = content;
+  for (const QString& failed : replaced.failedBackups)
+    logLine(tr(QStringLiteral("Could not keep the previous camera file as ")) + failed);
+  if (!replaced.datedBackup.isEmpty()) logLine(keptBackupText(path, replaced.datedBackup));
   return true;
 }
 
@@ -143,7 +195,8 @@ CameraStore::ExportResult CameraStore::exportTo(const QString& target,
   if (!QFileInfo(source).isFile()) return ExportResult::NoCameraFile;
   // An export is no change: after a failed load the file on disk is what gets copied.
   saveCurrent(grid);
-  if (QFileInfo::exists(target) && !confirm(tr(QStringLiteral("File already exists. Rewrite?"))))
+  if (QFileInfo::exists(target) &&
+      !confirm(tr(QStringLiteral("File already exists. Rewrite?")), false))
     return ExportResult::Declined;
   // The copy holds the same passwords as cameras.dat, so it gets the same care.
   const auto data = readWholeFile(source);

@@ -5,7 +5,11 @@
 // A camera file that failed to load (missing, unreadable, cut short) leaves the list with only
 // what was read; writing that list back would destroy the cameras the load missed. So the
 // file is not replaced at shutdown or before an export until the user has changed the cameras,
-// and whenever cameras.dat is replaced its previous content stays in cameras.dat.bak.
+// and whenever cameras.dat is replaced its previous content stays in cameras.dat.bak. A list that
+// did not come whole from cameras.dat (a .cams file named on the command line, a load cut
+// short) is a replacement of the stored list: its first write also keeps the stored content as a
+// dated backup (DatedBackup.h). Titles read from any camera file are cleaned (CameraTitle.h).
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -52,7 +56,10 @@ public:
     int added = 0;                         // cameras appended to the list
   };
 
-  // Start-up mode: rebuilds the grid and appends every stored camera in its stored cell.
+  // Start-up mode: rebuilds the grid and appends every stored camera in its stored cell. A .cams
+  // file named by `firstArgument` that would replace a stored list of cameras is loaded only
+  // after the prompt says Yes ("Replace the cameras you have (%s) ..."; the safe default, taken
+  // where nobody can be asked, is Yes); on No the stored cameras load instead.
   LoadResult loadAtStartup(const QString& firstArgument);
   // Import mode: the grid stays; each network camera is offered ("Import camera %s ?") and, when
   // accepted, appended under a title no other camera has.
@@ -79,8 +86,12 @@ public:
   ExportResult exportTo(const QString& target, const CameraGridLayout& grid);
 
 private:
-  bool confirm(const QString& text) const;
-  LoadResult readFile(const QString& path, CamerasDecodeResult& decoded) const;
+  bool confirm(const QString& text, bool safeDefault) const;
+  LoadResult readFile(const QString& path, CamerasDecodeResult& decoded,
+                      QByteArray* content = nullptr) const;
+  bool confirmReplacingStored(const QString& camsFile) const;
+  // Cleans a title read from a file; at start-up also numbers a repeated one.
+  void adoptTitle(TCameraSettings& settings, bool numberRepeats) const;
   bool write(const CameraGridLayout& grid);
 
   const SettingsStore& m_settings;
@@ -91,6 +102,9 @@ private:
   ArrangeHook m_arrange;
   bool m_startupLoadFailed = false;
   bool m_changed = false;
+  // What cameras.dat held when this run read it whole or last wrote it; empty when the list
+  // did not come from it.
+  std::optional<QByteArray> m_known;
 };
 
 }  // namespace qv

@@ -3,9 +3,11 @@
 #include <QFileInfo>
 
 #include "core/AtomicFile.h"
+#include "core/DatedBackup.h"
 #include "core/SettingsFile.h"
 #include "core/startup/ErrorReport.h"
 #include "core/startup/Translation.h"
+#include "platform/Log.h"
 
 namespace qv {
 
@@ -21,6 +23,18 @@ QString couldNotSaveText(const QString& path) {
          path;
 }
 
+QString keptBackupText(const QString& path, const QString& backup) {
+  QString text = tr(QStringLiteral("The previous content of %s is kept in %s"));
+  qsizetype from = 0;
+  for (const QString& value : {path, backup}) {
+    const qsizetype at = text.indexOf(QLatin1String("%s"), from);
+    if (at < 0) break;
+    text.replace(at, 2, value);
+    from = at + value.size();
+  }
+  return text;
+}
+
 SettingsStore::SettingsStore(QString dataDirectory) : m_dataDirectory(std::move(dataDirectory)) {
   while (m_dataDirectory.size() > 1 && m_dataDirectory.endsWith(u'/')) m_dataDirectory.chop(1);
 }
@@ -30,6 +44,9 @@ QString SettingsStore::defaultOutputFolder() const {
 }
 
 bool SettingsStore::readSettings(TGlobalSettings& settings) {
+  m_loadFailed = false;
+  m_changed = false;
+  m_known.reset();
   QString path = settingsFilePath();
   if (!QFileInfo::exists(path)) {
     path = filePath(QStringLiteral("set.dat"));
@@ -37,20 +54,49 @@ bool SettingsStore::readSettings(TGlobalSettings& settings) {
   }
   const auto data = readWholeFile(path);
   if (!data) {
+    m_loadFailed = true;
     reportError(couldNotLoadText(path), true);
     return false;
   }
   const SettingsDecodeResult result = decodeSettingsFile(*data, settings);
   if (!result.defaultOutputFolder.isEmpty()) m_outputFolderFromFile = result.defaultOutputFolder;
-  if (!result.complete) reportError(couldNotLoadText(path), true);
+  if (!result.complete) {
+    m_loadFailed = true;
+    reportError(couldNotLoadText(path), true);
+  } else if (path == settingsFilePath()) {
+    m_known = *data;
+  }
   return true;
 }
 
 bool SettingsStore::writeSettings(const TGlobalSettings& settings) {
+  m_changed = true;
+  return write(settings);
+}
+
+bool SettingsStore::saveCurrent(const TGlobalSettings& settings) {
+  if (m_loadFailed && !m_changed) {
+    logLine(tr(QStringLiteral("The settings were not loaded completely, so the settings file is "
+                              "kept as it was: ")) +
+            settingsFilePath());
+    return false;
+  }
+  return write(settings);
+}
+
+bool SettingsStore::write(const TGlobalSettings& settings) {
   const QString path = settingsFilePath();
-  if (writeFileAtomically(path, encodeSettingsFile(settings))) return true;
-  reportError(couldNotSaveText(path), false);
-  return false;
+  const QByteArray content = encodeSettingsFile(settings);
+  const DataFileReplacement replaced = replaceDataFile(path, content, m_known);
+  if (!replaced.written) {
+    reportError(couldNotSaveText(path), false);
+    return false;
+  }
+  m_known = content;
+  for (const QString& failed : replaced.failedBackups)
+    logLine(tr(QStringLiteral("Could not keep the previous settings file as ")) + failed);
+  if (!replaced.datedBackup.isEmpty()) logLine(keptBackupText(path, replaced.datedBackup));
+  return true;
 }
 
 }  // namespace qv

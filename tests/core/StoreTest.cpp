@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "core/AtomicFile.h"
 #include "core/CameraList.h"
 #include "core/CameraStore.h"
+#include "core/DatedBackup.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsStore.h"
 
@@ -160,7 +162,15 @@ TEST_F(StoreTest, SettingsRoundTripThroughTheFileWithOwnerOnlyMode) {
   TGlobalSettings back = defaultGlobalSettings(0);
   EXPECT_TRUE(settings.readSettings(back));
   EXPECT_EQ(back, s);
-  EXPECT_EQ(strayFiles({"settings.dat"}), QStringList());
+  // The replaced content, which this store never read, stays beside it, also with owner-only
+  // mode; nothing else (no temporary) is left.
+  QStringList expected{"settings.dat", "settings.dat.bak"};
+  const QStringList dated = datedBackups(path("settings.dat"));
+  ASSERT_EQ(dated.size(), 1);
+  expected << QFileInfo(dated[0]).fileName();
+  EXPECT_EQ(get(dated[0]), QByteArray(500, 'x'));
+  EXPECT_EQ(modeOf(dated[0]), mode_t(0600));
+  EXPECT_EQ(strayFiles(expected), QStringList());
 }
 
 TEST_F(StoreTest, AFailedWriteLeavesTheOldFileWholeAndIsReported) {

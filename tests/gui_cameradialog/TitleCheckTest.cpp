@@ -69,3 +69,18 @@ TEST(TitleCheck, AnExistingCameraWithoutTitleMakesBlanksAClashFirst) {
   EXPECT_EQ(check.verdict, Verdict::Refused);
   EXPECT_EQ(check.message, kExists);
 }
+
+// The dialog and the camera files share one rule: every character the dialog refuses in a title
+// is one that cleaning a title read from a file replaces, and no other.
+TEST(TitleCheck, TheDialogRefusesExactlyWhatFileTitlesLose) {
+  const CameraList cameras;
+  int refused = 0;
+  for (char16_t u = 1; u < 0xd800; ++u) {
+    const QString typed = QStringLiteral("a") + QChar(u) + QStringLiteral("b");
+    const bool dialogRefuses = checkCameraTitle(typed, cameras, nullptr).verdict == Verdict::Refused;
+    const bool fileLoses = cleanCameraTitle(typed, QStringLiteral("x")) != typed;
+    ASSERT_EQ(dialogRefuses, fileLoses) << "U+" << std::hex << unsigned(u);
+    refused += dialogRefuses;
+  }
+  EXPECT_EQ(refused, 0x20 - 1 + 1 + 1 + 32 + 2);  // C0 but NUL, "/", DEL, C1, U+2028 and U+2029
+}

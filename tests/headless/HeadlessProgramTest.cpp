@@ -1,6 +1,7 @@
 // The real `quorvex --headless` against the MJPEG fixture: monitoring by schedule, alert
 // recordings and snapshots on disk, a stream drop during a recording, SIGTERM; a start without
-// cameras; and the windowed program where no display can be opened.
+// cameras; .cams files replacing the stored cameras; and the windowed program where no display
+// can be opened.
 #include "FixtureServers.h"
 #include "ProgramProcess.h"
 #include "MediaProbe.h"
@@ -154,6 +155,51 @@ TEST_F(HeadlessProgram, AMissingCamsFileLeavesTheStoredCamerasAlone) {
   ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
   EXPECT_EQ(stored.readAll(), before) << "the shutdown replaced the stored cameras";
   EXPECT_FALSE(QFile::exists(data + QStringLiteral("/cameras.dat.bak")));
+}
+
+// `quorvex demo.cams --headless` as the README suggests, later another .cams file: nobody is
+// asked, both files load, and the user's own cameras stay in a dated backup.
+TEST_F(HeadlessProgram, CamsFilesReplacingTheStoredCamerasLeaveThemInADatedBackup) {
+  const QString data = program.dataDirectory();
+  ASSERT_TRUE(QDir().mkpath(data));
+  const QString stored = data + QStringLiteral("/cameras.dat");
+  ASSERT_TRUE(qvtest::writeCamerasFile(stored, {qvtest::fixtureStreamCamera(out, server.port(), QStringLiteral("Mine 1")),
+                                                qvtest::fixtureStreamCamera(out, server.port(), QStringLiteral("Mine 2"))}));
+  QFile storedFile(stored);
+  ASSERT_TRUE(storedFile.open(QIODevice::ReadOnly));
+  const QByteArray mine = storedFile.readAll();
+  storedFile.close();
+  const QString demo = tmp.filePath(QStringLiteral("demo.cams"));
+  const QString other = tmp.filePath(QStringLiteral("other.cams"));
+  ASSERT_TRUE(qvtest::writeCamerasFile(demo, {qvtest::fixtureStreamCamera(out, server.port(), QStringLiteral("Demo"))}));
+  ASSERT_TRUE(qvtest::writeCamerasFile(other, {qvtest::fixtureStreamCamera(out, server.port(), QStringLiteral("Other"))}));
+
+  int run = 0;
+  for (const QString& cams : {demo, other}) {
+    ++run;
+    ASSERT_TRUE(program.start({cams, QStringLiteral("--headless")}));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Program is started and configured"), run, 15000))
+        << output().toStdString();
+    EXPECT_TRUE(program.terminate()) << output().toStdString();
+  }
+  EXPECT_EQ(count(QStringLiteral("Replace the cameras you have (2) with the cameras of ") + demo), 1)
+      << output().toStdString();
+  EXPECT_EQ(count(QStringLiteral("Your current cameras are kept in a backup file. [Yes]")), 2);
+
+  const QStringList kept = QDir(data).entryList({QStringLiteral("cameras.dat.*.bak")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(kept.size(), 2) << kept.join(u' ').toStdString();
+  const QRegularExpression dated(QStringLiteral("^cameras\\.dat\\.\\d{8}-\\d{6}\\.bak$"));
+  QFile first(QDir(data).filePath(kept[0]));
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+  EXPECT_EQ(first.readAll(), mine) << "the user's own cameras are lost";
+  for (const QString& name : kept) {
+    EXPECT_TRUE(dated.match(name).hasMatch()) << name.toStdString();
+    EXPECT_EQ(count(QStringLiteral("is kept in ") + QDir(data).filePath(name)), 1) << output().toStdString();
+  }
+  ASSERT_TRUE(storedFile.open(QIODevice::ReadOnly));
+  const qv::CamerasDecodeResult now = qv::decodeCamerasFile(storedFile.readAll(), out);
+  ASSERT_EQ(now.cameras.size(), 1u);
+  EXPECT_EQ(now.cameras[0].settings.CustomTitle, QStringLiteral("Other"));
 }
 
 // The windowed program where no display can be opened: a message that says what to do and an

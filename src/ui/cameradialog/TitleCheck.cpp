@@ -1,6 +1,7 @@
 #include "ui/cameradialog/TitleCheck.h"
 
 #include "core/CameraList.h"
+#include "core/CameraTitle.h"
 #include "core/startup/Translation.h"
 
 namespace qv {
@@ -9,16 +10,6 @@ namespace {
 
 QChar asciiLower(QChar c) {
   return (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + (u'a' - u'A')) : c;
-}
-
-bool hasForbiddenCharacter(const QString& title) {
-  for (const QChar c : title) {
-    if (c == u'/') return true;
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control ||
-        c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-      return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -40,7 +31,7 @@ TitleCheck checkCameraTitle(const QString& typed, const CameraList& cameras,
   }
   if (title.isEmpty())
     return {TitleCheck::Verdict::Refused, qv::tr(QStringLiteral("Please enter a Name."))};
-  if (hasForbiddenCharacter(typed))
+  if (hasForbiddenTitleCharacter(typed))
     return {TitleCheck::Verdict::Refused,
             qv::tr(QStringLiteral("The name may not contain \"/\" or control characters, "
                                   "because file names are made from it."))};

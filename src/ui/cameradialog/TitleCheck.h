@@ -3,6 +3,8 @@
 // names (recordings, snapshots) and are the names SMS commands address cameras by.
 #include <QString>
 
+#include "core/CameraTitle.h"
+
 namespace qv {
 
 class CameraList;
@@ -13,9 +15,6 @@ struct TitleCheck {
   Verdict verdict = Verdict::Accepted;
   QString message;  // translated; empty when accepted without a word
 };
-
-// File names are built from titles: longer ones are refused.
-inline constexpr int kMaxCameraTitleLength = 64;
 
 // `typed` is the field as typed; it is compared trimmed. `editing` is the camera being edited
 // (its own title is no clash), null when adding.
