@@ -30,6 +30,11 @@ bool hasForbiddenTitleCharacter(const QString& title) {
 }
 
 QString cleanCameraTitle(const QString& raw, const QString& fallback) {
+  // A title the dialog accepts stays exactly as it is, blanks around it included: the dialog
+  // stores what was typed, and the camera's recordings carry it.
+  if (!hasForbiddenTitleCharacter(raw) && raw.size() <= kMaxCameraTitleLength &&
+      !raw.trimmed().isEmpty())
+    return raw;
   QString title = raw.trimmed();
   for (QChar& c : title)
     if (isForbiddenTitleCharacter(c)) c = u'_';

@@ -16,9 +16,11 @@ inline constexpr int kMaxCameraTitleLength = 64;
 bool isForbiddenTitleCharacter(QChar c);
 bool hasForbiddenTitleCharacter(const QString& title);
 
-// A title read from a file, made usable: trimmed, each forbidden character replaced by '_' (as
-// the recording writer has always replaced "/", so "Gate/Yard" keeps finding Gate_Yard_*.avi),
-// at most kMaxCameraTitleLength characters, and `fallback` when nothing is left.
+// A title read from a file, made usable. One the dialog would accept (no forbidden character,
+// not blank, at most kMaxCameraTitleLength) is returned unchanged, blanks around it included.
+// Any other is trimmed, each forbidden character replaced by '_' (as the recording writer has
+// always replaced "/", so "Gate/Yard" keeps finding Gate_Yard_*.avi), cut to
+// kMaxCameraTitleLength, and replaced by `fallback` when nothing is left.
 QString cleanCameraTitle(const QString& raw, const QString& fallback);
 
 // `title` itself when no camera of `cameras` carries it (letter case ignored), else the first
