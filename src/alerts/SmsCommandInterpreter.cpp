@@ -24,19 +24,46 @@ Command matchCommand(const QString& message, const SmsCommandWords& w, QString* 
   return Command::None;
 }
 
+// Separators bound a title: a title names a camera only as whole words, so "Gate" is not
+// named by "Gate2" or "Gateway".
+bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c.isMark() || c == u'_'; }
+
+bool titleAt(QStringView text, qsizetype at, const QString& title) {
+  const qsizetype end = at + title.size();
+  if (title.isEmpty() || end > text.size()) return false;
+  if (at > 0 && isWordCharacter(text[at - 1])) return false;
+  if (end < text.size() && isWordCharacter(text[end])) return false;
+  return text.mid(at, title.size()).compare(title, Qt::CaseInsensitive) == 0;
+}
+
+// The cameras a parameter names, in list order. From left to right, where titles overlap the
+// longest wins: with cameras "Gate" and "Gate 2", "Gate 2" names only the second, while
+// "Gate, Gate 2" names both. Cameras sharing a title are named together.
 QVector<int> matchingCameras(const QString& parameter, SmsCameraControl& cameras) {
   QVector<int> out;
-  const QString lower = parameter.toLower();
   const int count = cameras.cameraCount();
-  for (int i = 0; i < count; ++i) {
-    if (parameter.isEmpty()) {
-      out.append(i);
+  if (parameter.isEmpty()) {
+    for (int i = 0; i < count; ++i) out.append(i);
+    return out;
+  }
+  QStringList titles;
+  for (int i = 0; i < count; ++i) titles.append(cameras.cameraTitle(i).trimmed());
+  QVector<bool> named(titles.size(), false);
+  const QStringView text(parameter);
+  for (qsizetype at = 0; at < text.size();) {
+    qsizetype longest = 0;
+    for (const QString& title : titles)
+      if (title.size() > longest && titleAt(text, at, title)) longest = title.size();
+    if (longest == 0) {
+      ++at;
       continue;
     }
-    // Every text contains the empty text: an untitled camera is named by no parameter.
-    const QString title = cameras.cameraTitle(i).toLower();
-    if (!title.isEmpty() && lower.contains(title)) out.append(i);
+    for (qsizetype i = 0; i < titles.size(); ++i)
+      if (titles[i].size() == longest && titleAt(text, at, titles[i])) named[i] = true;
+    at += longest;
   }
+  for (qsizetype i = 0; i < named.size(); ++i)
+    if (named[i]) out.append(int(i));
   return out;
 }
 

@@ -46,9 +46,9 @@ TEST(SmsCommands, RepliesAndActions) {
     QStringList actions;  // everything after the "received" log line
   } cases[] = {
       {"off", "Monitoring is stopped on all cameras", {"stop Garden", "stop Porch", "stop Gar"}},
-      {"ON Garden", "Monitoring is started on cameras:Garden, Gar, ", {"start Garden", "start Gar"}},
-      {"Off  garden, PORCH ", "Monitoring is stopped on cameras:Garden, Porch, Gar, ",
-       {"stop Garden", "stop Porch", "stop Gar"}},
+      {"ON Garden", "Monitoring is started on cameras:Garden, ", {"start Garden"}},
+      {"Off  garden, PORCH ", "Monitoring is stopped on cameras:Garden, Porch, ",
+       {"stop Garden", "stop Porch"}},
       {"STATUS", "Status of cameras:Garden:working OK, monitoring OK; Porch:working OK, monitoring is OFF; "
                  "Gar:NOT working, ; ", {}},
       {"STATUS Nowhere", "Specified cameras do not exist. Therefore cannot run the command \"STATUS Nowhere\"",
@@ -73,6 +73,62 @@ TEST(SmsCommands, RepliesAndActions) {
     }
   }
   EXPECT_EQ(run("shot").emailed, QStringList{"Garden"});
+}
+
+TEST(SmsCommands, TitlesAreNamedAsWholeWordsAndTheLongestWins) {
+  const QVector<FakeCamera> list = {{"Gate", true, true, false, kOwner},
+                                    {"Gate 2", true, true, false, QString()},
+                                    {"Garden", true, true, false, QString()},
+                                    {"Gar", true, true, false, QString()},
+                                    {"Back Door", true, true, false, QString()},
+                                    {"Gärten Süd", true, true, false, QString()},
+                                    {"Cam (1)", true, true, false, QString()},
+                                    {"gate", true, true, false, QString()}};
+  struct Case {
+    const char* text;
+    QStringList stopped;  // empty: no camera is named
+  } cases[] = {
+      {"OFF Gate 2", {"Gate 2"}},
+      {"OFF gate", {"Gate", "gate"}},  // equal titles are named together
+      {"OFF GATE 2, gate", {"Gate", "Gate 2", "gate"}},
+      {"OFF gate 2 and gate 2", {"Gate 2"}},
+      {"OFF Gate 22", {"Gate", "gate"}},  // "Gate 2" is not a whole word here
+      {"OFF Gate2", {}},
+      {"OFF Gateway", {}},
+      {"OFF Garden", {"Garden"}},
+      {"OFF Gar", {"Gar"}},
+      {"OFF garden,gar;porch", {"Garden", "Gar"}},
+      {"OFF the garden and the gate", {"Gate", "Garden", "gate"}},
+      {"OFF back door", {"Back Door"}},
+      {"OFF Back", {}},
+      {"OFF backdoor", {}},
+      {"OFF GÄRTEN SÜD", {"Gärten Süd"}},
+      {"OFF Gärten", {}},
+      {"OFF cam (1), Gar", {"Gar", "Cam (1)"}},
+      {"OFF Cam (1)x", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakeCameras cameras(list);
+    const TSMS sms{QDateTime::currentDateTime(), QStringLiteral("447700900123"),
+                   QString::fromUtf8(c.text)};
+    const std::optional<TSMS> reply = interpretSmsCommand(sms, {}, cameras, {});
+    ASSERT_TRUE(reply.has_value());
+    QStringList actions, named;
+    for (const FakeCamera& camera : list) {
+      if (!c.stopped.contains(camera.title)) continue;
+      actions << "stop " + camera.title;
+      named << camera.title + ", ";
+    }
+    if (c.stopped.isEmpty()) {
+      EXPECT_TRUE(reply->SMSText.startsWith("Specified cameras do not exist."))
+          << reply->SMSText.toStdString();
+      EXPECT_EQ(cameras.events().size(), 2);  // received, then the refusal
+    } else {
+      EXPECT_EQ(reply->SMSText, "Monitoring is stopped on cameras:" + named.join(QString()));
+      EXPECT_EQ(cameras.events().mid(1), actions);
+    }
+  }
 }
 
 TEST(SmsCommands, AnUntitledCameraIsNamedByNoParameter) {

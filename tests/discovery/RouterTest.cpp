@@ -51,6 +51,7 @@ TEST(Router, AddAndRemoveATcpMappingNamedQuorvex) {
   EXPECT_EQ(add[QStringLiteral("NewInternalClient")].toString(), QStringLiteral("192.168.1.20"));
   EXPECT_EQ(add[QStringLiteral("NewPortMappingDescription")].toString(), QStringLiteral("quorvex"));
   EXPECT_EQ(add[QStringLiteral("NewEnabled")].toString(), QStringLiteral("1"));
+  EXPECT_EQ(add[QStringLiteral("NewLeaseDuration")].toString(), QStringLiteral("3600"));
   const QJsonObject remove = actions[1][QStringLiteral("args")].toObject();
   EXPECT_EQ(actions[1][QStringLiteral("action")].toString(), QStringLiteral("DeletePortMapping"));
   EXPECT_EQ(remove[QStringLiteral("NewExternalPort")].toString(), QStringLiteral("8099"));
@@ -80,6 +81,41 @@ TEST(Router, FailuresAreReportedAndLoopbackIsASilentSuccess) {
   const RouterOptions nowhere{gateway.url(QStringLiteral("/no-such-description.xml")), 1000};
   EXPECT_FALSE(addPortMapping(8099, QStringLiteral("192.168.1.20"), nowhere));
   EXPECT_FALSE(removePortMapping(8099, nowhere));
+}
+
+TEST(Router, MappingsAreLeasedUnlessTheRouterTakesOnlyPermanentOnes) {
+  struct Case {
+    const char* name;
+    QStringList gatewayArgs;
+    int leaseSeconds;
+    bool added;
+    bool permanent;
+    QStringList leasesSent;  // NewLeaseDuration of each AddPortMapping, in order
+  };
+  const QString refuse = QStringLiteral("--refuse"),
+                permanentOnly = QStringLiteral("--permanent-only");
+  const Case cases[] = {
+      {"an hour's lease", {}, 3600, true, false, {"3600"}},
+      {"725: a permanent mapping instead", {permanentOnly}, 3600, true, true, {"3600", "0"}},
+      {"other refusals are not retried", {refuse}, 3600, false, false, {"3600"}},
+      {"permanent asked for", {permanentOnly}, 0, true, true, {"0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeGateway gateway;
+    ASSERT_TRUE(gateway.start(c.gatewayArgs)) << gateway.errorText().toStdString();
+    RouterOptions options = gateway.router();
+    options.leaseSeconds = c.leaseSeconds;
+    bool permanent = !c.permanent;
+    EXPECT_EQ(addPortMapping(8099, QStringLiteral("192.168.1.20"), options, &permanent), c.added);
+    EXPECT_EQ(permanent, c.permanent);
+    QStringList leases;
+    for (const QJsonValue& action : gateway.actions()) {
+      EXPECT_EQ(action[QStringLiteral("action")].toString(), QStringLiteral("AddPortMapping"));
+      leases << action[QStringLiteral("args")][QStringLiteral("NewLeaseDuration")].toString();
+    }
+    EXPECT_EQ(leases, c.leasesSent);
+  }
 }
 
 TEST(Router, ExternalAddressFromAPlainTextService) {

@@ -22,6 +22,7 @@
 #include "MainWindowHarness.h"
 #include "UrlRecorder.h"
 #include "camera/runtime/CameraRuntime.h"
+#include "core/startup/Branding.h"
 #include "camera/runtime/MonitoringCommands.h"
 #include "mainwindow/CameraSelection.h"
 #include "platform/UserRegistry.h"
@@ -284,7 +285,9 @@ QString commonControls(MainWindowHarness& h) {
   return s;
 }
 
-const QString kAllShown = QStringLiteral("TTTTTTTEVMMMM");
+// "Check for Update" is there only with an update address, which a default build has not.
+const QString kAllShown =
+    QStringLiteral("TTTTTTTEVMMM") + (qv::builtInUpdateUrl().isEmpty() ? u'm' : u'M');
 const QString kAllHidden = QStringLiteral("tttttttevmmmm");
 const QString kCommonShown = QStringLiteral("TTTTTFHMMMM");
 

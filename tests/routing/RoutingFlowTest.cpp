@@ -11,6 +11,8 @@
 
 #include "FixtureServers.h"
 #include "RoutingHarness.h"
+#include "SimulatedTimers.h"
+#include "program/routing/MappingRenewal.h"
 
 using qv::WebRouting;
 using qvtest::RoutingHarness;
@@ -40,14 +42,20 @@ public:
   QString url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
   }
-  // "AddPortMapping 8099", "DeletePortMapping 8099", in order.
-  QStringList actions() const {
+  // "AddPortMapping 8099", "DeletePortMapping 8099", in order; with `lease`, an addition
+  // also names its lease: "AddPortMapping 8099 3600".
+  QStringList actions(bool lease = false) const {
     QStringList out;
     for (const QJsonValue& v :
-         QJsonDocument::fromJson(qvtest::httpGet(url(QStringLiteral("/records")))).array())
-      if (v[QStringLiteral("path")].toString() == QLatin1String("/ctl/IPConn"))
-        out << v[QStringLiteral("action")].toString() + u' ' +
-                   v[QStringLiteral("args")][QStringLiteral("NewExternalPort")].toString();
+         QJsonDocument::fromJson(qvtest::httpGet(url(QStringLiteral("/records")))).array()) {
+      if (v[QStringLiteral("path")].toString() != QLatin1String("/ctl/IPConn")) continue;
+      const QString action = v[QStringLiteral("action")].toString();
+      QString line =
+          action + u' ' + v[QStringLiteral("args")][QStringLiteral("NewExternalPort")].toString();
+      if (lease && action == QLatin1String("AddPortMapping"))
+        line += u' ' + v[QStringLiteral("args")][QStringLiteral("NewLeaseDuration")].toString();
+      out << line;
+    }
     return out;
   }
 };
@@ -370,4 +378,87 @@ TEST(RoutingFlow, GuiThreadKeepsTurningWhileTheAddressServiceStallsAndTheEndCanc
   ending.start();
   h.reset();
   EXPECT_LT(ending.elapsed(), 9000) << "the 10 s request was waited out instead of cancelled";
+}
+
+TEST(RoutingFlow, TheMappingIsLeasedForAnHourAndRenewedEveryHalfHourUntilItIsRemoved) {
+  struct Case {
+    const char* name;
+    QStringList gatewayArgs;
+    QString firstAdd;    // the run's SOAP additions, leases included
+    QString renewal;     // each renewal's
+    int permanentNotes;  // log lines about a router without leases
+  };
+  const Case cases[] = {
+      {"router with leases",
+       {},
+       QStringLiteral("AddPortMapping %1 3600"),
+       QStringLiteral("AddPortMapping %1 3600"),
+       0},
+      {"router with permanent mappings only",
+       {QStringLiteral("--permanent-only")},
+       QStringLiteral("AddPortMapping %1 3600|AddPortMapping %1 0"),
+       QStringLiteral("AddPortMapping %1 0"),
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutsideWorld world;
+    ASSERT_TRUE(world.start());
+    FakeGateway gateway;
+    ASSERT_TRUE(gateway.start(c.gatewayArgs));
+    ServiceAddresses env(world.url(QStringLiteral("/myip")),
+                         world.url(QStringLiteral("/go/licenses/test.htm")));
+    RoutingHarness h(callsWithLocal(gateway, QStringLiteral("192.168.1.20")));
+    h.port = world.port();
+    const QString p = QString::number(h.port);
+    qv::ManualClock clock;
+    qvtest::SimulatedTimers timers(clock);
+    qv::MappingRenewal renewal(timers, *h.routing, [] { return false; });
+    renewal.start();
+    // The worker runs router calls in order: once an address refresh has answered, every call
+    // asked for before it is done.
+    auto drain = [&] {
+      QSignalSpy refreshed(h.routing.get(), &WebRouting::addressesChanged);
+      h.routing->refreshAddresses();
+      return refreshed.wait(20000);
+    };
+
+    // Nothing mapped yet: a renewal asks the router nothing.
+    timers.advanceMSecs(qv::MappingRenewal::kInterval_ms);
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(gateway.actions().isEmpty());
+
+    ASSERT_TRUE(h.routing->run(false));
+    ASSERT_TRUE(h.waitFinished());
+    ASSERT_TRUE(h.routing->portMappingMade());
+    QStringList expected = c.firstAdd.arg(p).split(u'|');
+    EXPECT_EQ(gateway.actions(true), expected);
+
+    timers.advanceMSecs(qv::MappingRenewal::kInterval_ms - 1);
+    timers.advanceMSecs(1);
+    ASSERT_TRUE(drain());
+    expected << c.renewal.arg(p);
+    EXPECT_EQ(gateway.actions(true), expected);
+    timers.advanceMSecs(qv::MappingRenewal::kInterval_ms);
+    ASSERT_TRUE(drain());
+    expected << c.renewal.arg(p);
+    EXPECT_EQ(gateway.actions(true), expected);
+
+    // Removed: nothing left to renew.
+    h.routing->removeMappingIfMade();
+    timers.advanceMSecs(2 * qv::MappingRenewal::kInterval_ms);
+    ASSERT_TRUE(drain());
+    expected << QStringLiteral("DeletePortMapping ") + p;
+    EXPECT_EQ(gateway.actions(true), expected);
+
+    const QStringList notes =
+        h.logLines().filter(QStringLiteral("accepts only permanent port forwarding"));
+    EXPECT_EQ(notes.size(), c.permanentNotes) << h.logLines().join(u'\n').toStdString();
+    if (c.permanentNotes) {
+      EXPECT_EQ(notes.value(0),
+                QStringLiteral("The router accepts only permanent port forwarding: if the program "
+                               "ends unexpectedly, port %1 stays open on the router.")
+                    .arg(p));
+    }
+  }
 }

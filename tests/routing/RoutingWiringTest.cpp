@@ -23,6 +23,7 @@ struct Router {
   std::mutex mutex;
   QStringList actions;
   int lookups = 0;
+  bool visibleOnceMapped = false;
   qv::WebRoutingCalls calls() {
     qv::WebRoutingCalls c;
     c.localAddress = [] { return QStringLiteral("192.168.1.20"); };
@@ -32,9 +33,12 @@ struct Router {
       return QStringLiteral("203.0.113.5");
     };
     c.internetCheck = [](const std::atomic<bool>&) { return true; };
-    // Never reachable: every run maps the port and ends "not visible".
-    c.visibilityTest = [](const QString&, const QString&, int, const QString&,
-                          const std::atomic<bool>&) { return false; };
+    // Unless `visibleOnceMapped`, never reachable: every run maps the port and ends "not visible".
+    c.visibilityTest = [this](const QString&, const QString&, int, const QString&,
+                              const std::atomic<bool>&) {
+      std::lock_guard lock(mutex);
+      return visibleOnceMapped && !actions.isEmpty();
+    };
     c.addPortMapping = [this](int port, const QString&) {
       std::lock_guard lock(mutex);
       actions << QStringLiteral("add %1").arg(port);
@@ -49,6 +53,56 @@ struct Router {
   QStringList seen() {
     std::lock_guard lock(mutex);
     return actions;
+  }
+};
+
+// The program core with the web access and the routing installed, in simulated time.
+struct ProgramWithRouting {
+  QTemporaryDir tmp;
+  qvtest::RecordingUi ui;
+  qvtest::RecordingPrompt prompt;
+  qv::ManualClock clock;
+  qvtest::SimulatedTimers timers{clock};
+  qv::WebAccessWiring web;
+  std::unique_ptr<qv::WebRoutingWiring> routing;
+  std::unique_ptr<qv::ProgramCore> core;
+
+  ~ProgramWithRouting() {
+    core.reset();
+    routing.reset();
+    qv::setErrorReportPrompt(nullptr);
+  }
+  bool start(Router& router, bool allowed, int port) {
+    if (!tmp.isValid()) return false;
+    qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toUtf8());
+    const QString dataDir = tmp.filePath(QStringLiteral("data/Quorvex"));
+    QDir().mkpath(dataDir);
+    qv::TGlobalSettings s;
+    s.WebAccess_AllowAccessFromWeb = allowed;
+    s.WebAccess_Port = port;
+    if (!qv::SettingsStore(dataDir).writeSettings(s)) return false;
+    qv::setErrorReportPrompt(&prompt);
+    routing = std::make_unique<qv::WebRoutingWiring>(web.service(), router.calls());
+    qv::ProgramParts parts;
+    parts.ui = &ui;
+    parts.prompt = &prompt;
+    parts.clock = &clock;
+    parts.timers = &timers;
+    parts.makeEngine = [] { return std::make_unique<qvtest::FakeEngine>(); };
+    core = std::make_unique<qv::ProgramCore>(parts);
+    web.installInto(*core);
+    routing->installInto(*core);
+    qv::ProgramOptions options;
+    options.dataFolders = {tmp.filePath(QStringLiteral("program"))};
+    options.programFolder = tmp.filePath(QStringLiteral("program"));
+    return core->startUp(options) == qv::ProgramCore::StartResult::Ready && routing->routing();
+  }
+  // Lets every router call asked for so far run: the routing's worker takes them in order.
+  bool drain() {
+    QSignalSpy refreshed(routing->routing(), &qv::WebRouting::addressesChanged);
+    routing->routing()->refreshAddresses();
+    return refreshed.wait(20000);
   }
 };
 
@@ -108,4 +162,33 @@ TEST(RoutingWiring, BackgroundChecksFollowTheSettingAndShutdownTakesTheMappingBa
                                      : QStringList{});
     qv::setErrorReportPrompt(nullptr);
   }
+}
+
+TEST(RoutingWiring, TheMappingOfThisRunIsRenewedEveryHalfHourUntilShutdown) {
+  Router router;
+  router.visibleOnceMapped = true;  // mapped, then reachable: the background checks stop
+  ProgramWithRouting p;
+  ASSERT_TRUE(p.start(router, true, 8123));
+  constexpr int kHalfHour = 30 * 60 * 1000;
+  p.timers.advanceMSecs(5000);
+  QSignalSpy finished(p.routing->routing(), &qv::WebRouting::finished);
+  ASSERT_TRUE(finished.wait(20000));
+  ASSERT_EQ(p.routing->routing()->state(), qv::WebRouting::Configured);
+  EXPECT_EQ(router.seen(), QStringList{QStringLiteral("add 8123")});
+
+  p.timers.advanceMSecs(kHalfHour - 5000 - 1);
+  ASSERT_TRUE(p.drain());
+  EXPECT_EQ(router.seen(), QStringList{QStringLiteral("add 8123")});
+  p.timers.advanceMSecs(1);
+  ASSERT_TRUE(p.drain());
+  EXPECT_EQ(router.seen(), (QStringList{QStringLiteral("add 8123"), QStringLiteral("add 8123")}));
+  p.timers.advanceMSecs(kHalfHour);
+  ASSERT_TRUE(p.drain());
+  EXPECT_EQ(router.seen().size(), 3);
+  EXPECT_EQ(p.routing->routing()->backgroundRuns(), 1);
+
+  p.core->shutdown();
+  EXPECT_EQ(router.seen().value(3), QStringLiteral("remove 8123"));
+  p.timers.advanceMSecs(kHalfHour);
+  EXPECT_EQ(router.seen().size(), 4);
 }

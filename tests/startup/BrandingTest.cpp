@@ -18,7 +18,7 @@ TEST(Branding, DefaultsDeriveFromThePublisherName) {
   EXPECT_EQ(b.publisherName, QStringLiteral("Quorvex Software"));
   EXPECT_EQ(b.homePageUrl, kDefaultHome);
   EXPECT_EQ(b.supportEmail, QStringLiteral("support@quorvex-software.example"));
-  EXPECT_EQ(b.updateUrl, kDefaultHome + QStringLiteral("/download/version.html"));
+  EXPECT_EQ(b.updateUrl, qv::builtInUpdateUrl());  // only the build's: none by default
   EXPECT_FALSE(b.fromBrandingFile);
   EXPECT_EQ(b.manualUrl(), kDefaultHome + QStringLiteral("/go/manual/"));
   EXPECT_EQ(b.helpPageUrl(QStringLiteral("?webaccess.html")),

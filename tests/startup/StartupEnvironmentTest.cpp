@@ -53,7 +53,7 @@ TEST_F(StartupEnvironmentTest, WithoutFilesTheDefaultsApply) {
   const qv::StartupEnvironment env = qv::prepareStartupEnvironment(folders());
   ASSERT_EQ(env.outcome, Outcome::Ready);
   EXPECT_EQ(env.branding.applicationTitle, QStringLiteral("Quorvex"));
-  EXPECT_FALSE(env.branding.updateUrl.isEmpty());
+  EXPECT_EQ(env.branding.updateUrl, qv::builtInUpdateUrl());
   EXPECT_EQ(env.dataDirectory, dataHome() + QStringLiteral("/Quorvex"));
   EXPECT_TRUE(QFileInfo(env.recordingsFolder).isDir());
   EXPECT_EQ(env.registryPath, configHome() + QStringLiteral("/Tandrel/Quorvex.conf"));

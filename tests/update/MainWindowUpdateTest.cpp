@@ -1,6 +1,7 @@
-// The update check from the main window, with the publisher's address from cnd.ini: the first
-// showing checks silently, "Check for Update" answers, and a verified download is handed to the
-// package installer before the program ends with its normal shutdown.
+// The update check from the main window. Without an address nothing is checked and the menu item
+// is hidden; with the publisher's address from cnd.ini the first showing checks silently, "Check
+// for Update" answers, and a verified download is handed to the package installer before the
+// program ends with its normal shutdown.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include "MainWindowHarness.h"
 #include "UpdateFixture.h"
 #include "UrlRecorder.h"
+#include "core/startup/Branding.h"
 #include "program/update/UpdateService.h"
 #include "ui/tray/TrayController.h"
 #include "ui/update/Tupdaterform.h"
@@ -46,6 +48,38 @@ struct UpdateSite {
     return true;
   }
 };
+
+TEST(MainWindowUpdate, WithoutAnAddressNothingIsCheckedAndTheMenuItemIsHidden) {
+  struct Case {
+    const char* name;
+    QByteArray ini;  // empty: no cnd.ini
+  } cases[] = {
+      {"no branding file, built without an address", {}},
+      {"branding file without UpdateURL", "AppName=\"Quorvex\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.ini.isEmpty() && !qv::builtInUpdateUrl().isEmpty()) continue;  // built with an address
+    qvtest::MainWindowHarness h(1, 1, 1, [&](QTemporaryDir& tmp) {
+      if (c.ini.isEmpty()) return;
+      QDir().mkpath(tmp.filePath(QStringLiteral("program")));
+      qvtest::writeFile(tmp.filePath(QStringLiteral("program/cnd.ini")), c.ini);
+    });
+    ASSERT_TRUE(h.started);
+    EXPECT_TRUE(qv::branding().updateUrl.isEmpty());
+    QAction* item = h.window->action("actCheckForUpdate");
+    ASSERT_TRUE(item);
+    qv::UpdateService& service = h.window->updater().service();
+    h.window->show();
+    // The first showing has been handled, and started no check.
+    EXPECT_TRUE(service.updateCheckFlag());
+    EXPECT_FALSE(service.busy());
+    EXPECT_TRUE(service.productUrl().isEmpty());
+    EXPECT_FALSE(item->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(h.prompt.infos.isEmpty() && h.prompt.errors.isEmpty());
+  }
+}
 
 TEST(MainWindowUpdate, FirstShowingChecksSilentlyAndTheMenuItemAnswers) {
   UpdateSite s;

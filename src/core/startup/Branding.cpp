@@ -71,8 +71,12 @@ QString defaultSupportEmail(const QString& publisherName) {
   return QStringLiteral("support@") + hostLabel(publisherName) + QStringLiteral(".example");
 }
 
-QString defaultUpdateUrl(const QString& homePageUrl) {
-  return homePageUrl + QStringLiteral("/download/version.html");
+QString builtInUpdateUrl() {
+#ifdef QUORVEX_UPDATE_URL
+  return QStringLiteral(QUORVEX_UPDATE_URL).trimmed();
+#else
+  return {};
+#endif
 }
 
 Branding defaultBranding() {
@@ -81,7 +85,8 @@ Branding defaultBranding() {
   b.publisherName = kDefaultTitle + QStringLiteral(" Software");
   b.homePageUrl = defaultHomePageUrl(b.publisherName);
   b.supportEmail = defaultSupportEmail(b.publisherName);
-  b.updateUrl = defaultUpdateUrl(b.homePageUrl);
+  // No address of its own: a build checks for updates only where it was given one.
+  b.updateUrl = builtInUpdateUrl();
   return b;
 }
 

@@ -37,7 +37,8 @@ struct Branding {
 Branding defaultBranding();
 QString defaultHomePageUrl(const QString& publisherName);
 QString defaultSupportEmail(const QString& publisherName);
-QString defaultUpdateUrl(const QString& homePageUrl);
+// The update address the build was given (-DQUORVEX_UPDATE_URL=...); empty by default.
+QString builtInUpdateUrl();
 
 // Scheme and host of an address: the text before the first "/" after "://" (or before the first
 // "/" at all without "://").

@@ -61,11 +61,16 @@ private:
   bool urlsSet_ = false;
 };
 
+// UPnP error of routers that refuse any mapping with a lease.
+constexpr int kOnlyPermanentLeasesSupported = 725;
+
 bool validPort(int port) { return port >= 1 && port <= 65535; }
 
 }  // namespace
 
-bool addPortMapping(int port, const QString& localAddress, const RouterOptions& options) {
+bool addPortMapping(int port, const QString& localAddress, const RouterOptions& options,
+                    bool* permanent) {
+  if (permanent) *permanent = false;
   if (localAddress == QLatin1String("127.0.0.1")) return true;
   // The address goes into a SOAP request: only a real IPv4 address is sent.
   QHostAddress client;
@@ -76,9 +81,20 @@ bool addPortMapping(int port, const QString& localAddress, const RouterOptions& 
   if (!gateway.found()) return false;
   const QByteArray portText = QByteArray::number(port);
   const QByteArray clientText = client.toString().toLatin1();
-  return UPNP_AddPortMapping(gateway.controlUrl(), gateway.serviceType(), portText.constData(),
-                             portText.constData(), clientText.constData(), "quorvex", "TCP",
-                             nullptr, "0") == UPNPCOMMAND_SUCCESS;
+  auto add = [&](int leaseSeconds) {
+    const QByteArray lease = QByteArray::number(qMax(0, leaseSeconds));
+    return UPNP_AddPortMapping(gateway.controlUrl(), gateway.serviceType(), portText.constData(),
+                               portText.constData(), clientText.constData(), "quorvex", "TCP",
+                               nullptr, lease.constData());
+  };
+  int result = add(options.leaseSeconds);
+  if (result == kOnlyPermanentLeasesSupported && options.leaseSeconds > 0) {
+    result = add(0);
+    if (permanent) *permanent = result == UPNPCOMMAND_SUCCESS;
+  } else if (permanent) {
+    *permanent = result == UPNPCOMMAND_SUCCESS && options.leaseSeconds <= 0;
+  }
+  return result == UPNPCOMMAND_SUCCESS;
 }
 
 bool removePortMapping(int port, const RouterOptions& options) {

@@ -93,8 +93,19 @@ WebRoutingCalls WebRoutingCalls::real(const QString& igdDescriptionUrl) {
         httpProbe(siteUrl(scheme, address, port) + QStringLiteral("/test"), options);
     return body && QString::fromUtf8(body->trimmed()) == expectedBody.trimmed();
   };
-  c.addPortMapping = [router](int port, const QString& local) {
-    return qv::addPortMapping(port, local, router);
+  // Said once per program run: after the first refusal every mapping is made permanent at once.
+  auto permanentOnly = std::make_shared<std::atomic<bool>>(false);
+  c.addPortMapping = [router, permanentOnly](int port, const QString& local) {
+    RouterOptions options = router;
+    if (*permanentOnly) options.leaseSeconds = 0;
+    bool permanent = false;
+    const bool added = qv::addPortMapping(port, local, options, &permanent);
+    if (permanent && !permanentOnly->exchange(true))
+      logLine(
+          trFilled(QStringLiteral("The router accepts only permanent port forwarding: if the "
+                                  "program ends unexpectedly, port %s stays open on the router."),
+                   {QString::number(port)}));
+    return added;
   };
   c.removePortMapping = [router](int port) { qv::removePortMapping(port, router); };
   return c;
@@ -316,6 +327,7 @@ int WebRouting::routineOnWorker(bool showing, int port, const QString& title,
   // else forwards that port.
   if (local != QLatin1String("127.0.0.1")) {
     m_mappedPort = port;
+    m_mappedLocalAddress = local;
     m_portMappingMade = true;
   }
 
@@ -349,6 +361,18 @@ void WebRouting::removeMappingIfMade() {
     if (!m_portMappingMade.exchange(false)) return;
     try {
       m_calls.removePortMapping(m_mappedPort);
+    } catch (...) {
+    }
+  });
+}
+
+void WebRouting::renewMappingIfMade() {
+  // On the worker, like every router call: a removal or a new run asked for before it comes first.
+  m_worker->push([this] {
+    if (!m_portMappingMade || m_cancel) return;
+    try {
+      // A failed renewal is tried again at the next one; the lease lasts two renewals.
+      m_calls.addPortMapping(m_mappedPort, m_mappedLocalAddress);
     } catch (...) {
     }
   });

@@ -27,6 +27,7 @@ struct WebRoutingCalls {
   std::function<bool(const QString& scheme, const QString& address, int port,
                      const QString& expectedBody, const std::atomic<bool>& cancel)>
       visibilityTest;
+  // Adds the mapping, or adds it again to renew its lease.
   std::function<bool(int port, const QString& localAddress)> addPortMapping;
   std::function<void(int port)> removePortMapping;
 
@@ -87,6 +88,8 @@ public:
   bool changePort(int newPort, bool internetTicked);
   // Removes the mapping this run made (Internet access switched off, shutdown).
   void removeMappingIfMade();
+  // Adds the mapping this run made again, so that its lease does not run out while we run.
+  void renewMappingIfMade();
 
   // What "runs the wizard again" after a port change does: the GUI opens the wizard window.
   // Without one, the port change starts a background run.
@@ -122,6 +125,7 @@ private:
   std::atomic<bool> m_cancel{false};
   std::atomic<bool> m_portMappingMade{false};
   std::atomic<int> m_mappedPort{0};
+  QString m_mappedLocalAddress;  // worker thread only
   std::function<void()> m_launchWizard;
   int m_backgroundRuns = 0;
   int m_stepWait_ms = 1000;

@@ -1,12 +1,13 @@
 #include "program/routing/WebRoutingWiring.h"
 
 #include "camera/runtime/CameraTimer.h"
-#include "program/routing/BackgroundRoutingChecks.h"
 #include "core/GlobalSettings.h"
 #include "core/MainWindowState.h"
 #include "core/SettingsStore.h"
 #include "core/startup/Branding.h"
 #include "program/ProgramCore.h"
+#include "program/routing/BackgroundRoutingChecks.h"
+#include "program/routing/MappingRenewal.h"
 #include "program/routing/WebRouting.h"
 #include "program/web/WebAccessService.h"
 
@@ -66,10 +67,15 @@ void WebRoutingWiring::start(ProgramCore& program) {
         *timers, *m_routing, [core] { return core->settings().WebAccess_AllowAccessFromWeb; },
         [core] { return bool(core->state().IsClosing); });
     if (program.settings().WebAccess_AllowAccessFromWeb) m_checks->start();
+    // Renews only a mapping this run made, whichever run (background or wizard) made it.
+    m_renewal = std::make_unique<MappingRenewal>(*timers, *m_routing,
+                                                 [core] { return bool(core->state().IsClosing); });
+    m_renewal->start();
   }
 }
 
 void WebRoutingWiring::stop() {
+  m_renewal.reset();
   m_checks.reset();
   if (m_routing) {
     // Queued behind a run in progress, which the routing's end cancels.

@@ -12,6 +12,7 @@ namespace qv {
 
 class ProgramCore;
 class BackgroundRoutingChecks;
+class MappingRenewal;
 class WebAccessService;
 class WebRouting;
 struct WebRoutingCalls;
@@ -41,6 +42,7 @@ private:
   ProgramCore* m_program = nullptr;
   std::unique_ptr<WebRouting> m_routing;
   std::unique_ptr<BackgroundRoutingChecks> m_checks;  // after the routing: goes first
+  std::unique_ptr<MappingRenewal> m_renewal;          // likewise
 };
 
 }  // namespace qv
