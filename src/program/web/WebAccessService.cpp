@@ -150,16 +150,11 @@ QString WebAccessService::urlScheme() const {
 
 int WebAccessService::serverPort() const { return m_server ? m_server->port() : 0; }
 
-void WebAccessService::setUnsavedAccounts(std::optional<WebAccountSet> accounts) {
-  m_unsaved = std::move(accounts);
-}
-
 WebAccounts WebAccessService::accounts() const {
   WebAccounts a;
   const TGlobalSettings& s = m_program->settings();
   a.saved.admin = s.AdminUser;
   a.saved.standard = s.LimitedUsers;
-  a.unsaved = m_unsaved;
   return a;
 }
 
