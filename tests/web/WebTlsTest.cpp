@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <iostream>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
@@ -123,6 +124,27 @@ TEST(WebTls, OnlyModernProtocolsAndAeadCiphers) {
   for (const Case& c : cases) {
     QString said;
     EXPECT_EQ(handshakes(server.port(), c.priority, said), c.accepted) << c.what << "\n" << said.toStdString();
+  }
+  // sslscan's view of the same server (printed for the record).
+  QProcess scan;
+  scan.setProcessChannelMode(QProcess::MergedChannels);
+  scan.start(QStringLiteral("sslscan"), {QStringLiteral("--no-colour"),
+                                         QStringLiteral("127.0.0.1:%1").arg(server.port())});
+  if (scan.waitForStarted(10000) && scan.waitForFinished(120000)) {
+    const QString report = QString::fromUtf8(scan.readAll());
+    std::cout << report.toStdString();
+    for (const char* old : {"SSLv2     disabled", "SSLv3     disabled", "TLSv1.0   disabled",
+                            "TLSv1.1   disabled"})
+      EXPECT_TRUE(report.contains(QLatin1String(old))) << old;
+    int suites = 0;
+    for (const QString& line : report.split(u'\n')) {
+      if (!line.startsWith(QLatin1String("Accepted")) && !line.startsWith(QLatin1String("Preferred")))
+        continue;
+      ++suites;
+      EXPECT_TRUE(line.contains(QLatin1String("GCM")) || line.contains(QLatin1String("CHACHA20")))
+          << line.toStdString();
+    }
+    EXPECT_GT(suites, 0);
   }
 }
 
