@@ -54,7 +54,15 @@ const browser = await chromium.launch({
 });
 let failed = false;
 try {
-  const context = await browser.newContext({ httpCredentials: { username, password } });
+  // The login goes with every request, asked for or not, as a browser that cached it for the
+  // site sends it on any request there, also one another site started (Chromium by itself
+  // answers no challenge of a cross-site picture or fetch).
+  const context = await browser.newContext({
+    httpCredentials: { username, password },
+    extraHTTPHeaders: {
+      Authorization: "Basic " + Buffer.from(`${username}:${password}`).toString("base64"),
+    },
+  });
   // Every answer of the site to a command, with the request's method.
   const answers = [];
   context.on("response", (r) => {
@@ -62,6 +70,14 @@ try {
     if (url.origin === base && commands.includes(url.pathname))
       answers.push({ path: url.pathname, method: r.request().method(), status: r.status(),
                      query: url.search, initiator: r.request().headers()["sec-fetch-site"] || "" });
+  });
+  // A picture's answer that is no picture is dropped by the browser before it shows as a
+  // response; the request still reached the site.
+  context.on("requestfailed", (r) => {
+    const url = new URL(r.url());
+    if (url.origin === base && commands.includes(url.pathname))
+      answers.push({ path: url.pathname, method: r.method(),
+                     status: `dropped by the browser (${r.failure() && r.failure().errorText})` });
   });
 
   const owner = await context.newPage();
@@ -101,8 +117,9 @@ try {
       const now = await labels(probe);
       await probe.close();
       const acted = now[0] !== initial[0] || now[1] !== initial[1];
+      const seen = mine.length ? mine.map((a) => a.status).join(", then ") : "none";
       console.log(`forged: ${vector} ${command} ${last ? last.method : "-"} ` +
-                  `status=${last ? last.status : "none"} acted=${acted ? "yes" : "no"}`);
+                  `status=${seen} acted=${acted ? "yes" : "no"}`);
       check(!acted, `${vector} ${command} changed the camera: ${now}`);
       await attacker.close();
     }
