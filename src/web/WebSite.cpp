@@ -144,11 +144,7 @@ WebRole WebSite::authenticate(const WebRequest& request, WebSession* session,
 WebReply WebSite::respond(const WebRequest& request) {
   const qint64 now = m_parts.nowMs();
   // An address that guessed too often is refused without its password being looked at.
-  if (const int wait = m_throttle.refusedFor(request.clientAddress, now)) {
-    WebReply r = reply(429, kText, tr(QStringLiteral("Too Many Requests")).toUtf8());
-    r.retryAfter_s = wait;
-    return r;
-  }
+  if (const int wait = m_throttle.refusedFor(request.clientAddress, now)) return refusedReply(wait);
   WebState& state = *m_parts.state;
   WebSession* session = state.find(request.sessionCookie, now);
   WebReply challenge;
@@ -167,6 +163,12 @@ WebReply WebSite::respond(const WebRequest& request) {
   }
   WebReply r = route(request, role, session);
   r.setCookie = newCookie;
+  return r;
+}
+
+WebReply WebSite::refusedReply(int retryAfter_s) {
+  WebReply r = reply(429, kText, tr(QStringLiteral("Too Many Requests")).toUtf8());
+  r.retryAfter_s = retryAfter_s;
   return r;
 }
 

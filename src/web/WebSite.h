@@ -41,7 +41,9 @@ public:
   // The page for the camera `session` shows (none without a session), as `role` sees it.
   WebReply renderPage(WebRole role, WebSession* session);
 
+  // Safe from any thread, as is the 429 refusal it leads to.
   LoginThrottle& throttle() { return m_throttle; }
+  static WebReply refusedReply(int retryAfter_s);
 
   static constexpr int kMoveDuration_ms = 300;
   // A user name in the log is cut to this many characters.

@@ -164,6 +164,12 @@ void WebAccessService::serve(const WebRequest& request, std::function<void(WebRe
     respond(m_site->test());
     return;
   }
+  // An address refused for guessing is answered here, on the server thread: a flood of guesses
+  // never reaches the GUI thread. (The site checks again, for a refusal that starts meanwhile.)
+  if (const int wait = m_site->throttle().refusedFor(request.clientAddress, nowMs())) {
+    respond(WebSite::refusedReply(wait));
+    return;
+  }
   const auto timeout = std::chrono::milliseconds(kHandOffTimeout_ms);
   answerOnGuiThread(
       *m_handOff,
