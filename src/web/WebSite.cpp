@@ -87,7 +87,9 @@ WebSite::WebSite(Parts parts, WebResources resources)
 
 WebReply WebSite::test() const { return reply(200, kHtml, m_parts.appTitle.toUtf8()); }
 
-bool WebSite::validCamera(int index) const { return index >= 0 && index < m_parts.cameras->count(); }
+bool WebSite::validCamera(int index) const {
+  return index >= 0 && index < m_parts.cameras->count();
+}
 
 namespace {
 
@@ -101,16 +103,15 @@ QString loggableUserName(const QString& name) {
 }
 
 QByteArray sessionCookie(const WebSession& session, bool tls) {
-  QByteArray c = QByteArray(WebState::kCookieName) + '=' + session.id +
-                 "; Path=/; HttpOnly; SameSite=Strict";
+  QByteArray c =
+      QByteArray(WebState::kCookieName) + '=' + session.id + "; Path=/; HttpOnly; SameSite=Strict";
   if (tls) c += "; Secure";
   return c;
 }
 
 }  // namespace
 
-WebRole WebSite::authenticate(const WebRequest& request, WebSession* session,
-                              WebReply& challenge) {
+WebRole WebSite::authenticate(const WebRequest& request, WebSession* session, WebReply& challenge) {
   std::optional<BasicCredentials> credentials;
   if (request.authorization) credentials = parseBasicAuthorization(*request.authorization);
   challenge = reply(401, kHtml, QByteArrayLiteral("401 Authorization Required"));
@@ -133,8 +134,10 @@ WebRole WebSite::authenticate(const WebRequest& request, WebSession* session,
     logLine(trFilled(QStringLiteral("Web access: failed login from %s as user \"%s\""),
                      {address, loggableUserName(given.user)}));
     if (const int refused = m_throttle.failed(request.clientAddress, m_parts.nowMs()))
-      logLine(trFilled(QStringLiteral("Web access: too many failed logins from %s; refused for %d s"),
-                       {address}).replace(QLatin1String("%d"), QString::number(refused)));
+      logLine(
+          trFilled(QStringLiteral("Web access: too many failed logins from %s; refused for %d s"),
+                   {address})
+              .replace(QLatin1String("%d"), QString::number(refused)));
     return WebRole::None;
   }
   m_throttle.succeeded(request.clientAddress);
@@ -178,10 +181,9 @@ WebReply WebSite::command(const WebRequest& request, WebRole role, WebSession* s
   const CommandQuery q = parseCommandQuery(request.query);
   // Only a link of this session's own page acts, and only on the camera that page showed;
   // anything else (a forged request, a stale page, HEAD) gets the page and changes nothing.
-  const bool own = session && !request.head && q.camera &&
-                   *q.camera == session->WebCameraIndex &&
-                   constantTimeEquals(QString::fromLatin1(session->token),
-                                      QString::fromStdString(q.token));
+  const bool own =
+      session && !request.head && q.camera && *q.camera == session->WebCameraIndex &&
+      constantTimeEquals(QString::fromLatin1(session->token), QString::fromStdString(q.token));
   if (!own) return renderPage(role, session);
   const int index = session->WebCameraIndex;
   if (!validCamera(index)) return notFound();

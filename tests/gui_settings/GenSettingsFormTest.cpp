@@ -500,4 +500,3 @@ TEST(GenSettingsForm, OpensOnTheChosenPage) {
     EXPECT_TRUE(form->pages()->currentWidget()->isVisible());
   }
 }
-

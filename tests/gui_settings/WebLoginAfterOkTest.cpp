@@ -41,7 +41,8 @@ TEST(GenSettingsWebLogin, TypedPasswordsLogInOnlyOnceSaved) {
   qv::WebState state;
   QElapsedTimer clock;
   clock.start();
-  qv::LiveJpeg live(state, cameras, QByteArrayLiteral("placeholder"), [&] { return clock.elapsed() + 1; });
+  qv::LiveJpeg live(state, cameras, QByteArrayLiteral("placeholder"),
+                    [&] { return clock.elapsed() + 1; });
   qv::WebSite::Parts parts;
   parts.state = &state;
   parts.cameras = &cameras;
