@@ -5,6 +5,8 @@
 #include "TestCa.h"
 #include "web/WebCertificate.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using qvtest::Answer;
@@ -269,6 +271,26 @@ TEST_F(WebHeadless, HttpsWithAnUnusableCertificateDoesNotStart) {
       << output().toStdString();
   EXPECT_EQ(get("/test", nullptr).status, -1);
   EXPECT_FALSE(QFile::exists(program.dataDirectory() + u'/' + QString::fromLatin1(qv::kSelfSignedKeyFile)));
+  endProgram();
+}
+
+// The user's own key file readable by other accounts: the server does not start over HTTPS
+// (the key can no longer be trusted to be secret), and the log says why and how to mend it.
+TEST_F(WebHeadless, HttpsWithAKeyOthersCanReadDoesNotStart) {
+  qvtest::TestCa ca;
+  QString error;
+  ASSERT_TRUE(ca.make(error)) << error.toStdString();
+  ASSERT_EQ(::chmod(ca.path("server.key").toLocal8Bit().constData(), 0644), 0);
+  writeSettings({});
+  enableHttps(ca.path("server.pem"), ca.path("server.key"));
+  ASSERT_TRUE(program.start({camerasFile(), QStringLiteral("--headless")}));
+  ASSERT_TRUE(program.waitForOutput(QStringLiteral("ERROR: The web server could not start on port"), 1, 30000))
+      << output().toStdString();
+  EXPECT_TRUE(output().contains(QStringLiteral("The key file ") + ca.path("server.key") +
+                                QStringLiteral(" can be read by other users. Allow only its owner to read it")))
+      << output().toStdString();
+  caFile = ca.path("ca.pem").toStdString();
+  EXPECT_EQ(get("/test", nullptr).status, -1);
   endProgram();
 }
 
