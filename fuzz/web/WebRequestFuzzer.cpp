@@ -1,5 +1,6 @@
-// Input: the Authorization header's value, then a NUL, then the /camera query. The parsers must
-// accept or refuse anything without crashing; what they accept must be consistent.
+// Input: the Authorization header's value, then a NUL, then the /camera query (also read as a
+// command link's query). The parsers must accept or refuse anything without crashing; what they
+// accept must be consistent.
 #include "web/BasicAuth.h"
 #include "web/CameraQuery.h"
 #include "web/WebAccounts.h"
@@ -33,5 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rest.empty() || rest.find_first_not_of("+-0123456789") != std::string::npos) std::abort();
     if (std::strtoll(rest.c_str(), nullptr, 10) != *id) std::abort();
   }
+  const qv::CommandQuery command = qv::parseCommandQuery(query);
+  // A token is bounded and taken from the query as it stands.
+  if (command.token.size() > qv::kMaxTokenLength) std::abort();
+  if (!command.token.empty() && query.find("token=" + command.token) == std::string::npos)
+    std::abort();
   return 0;
 }

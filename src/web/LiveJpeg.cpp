@@ -9,7 +9,7 @@ namespace qv {
 
 LiveJpeg::LiveJpeg(WebState& state, WebCameras& cameras, QByteArray placeholder,
                    std::function<qint64()> nowMs)
-    : m_state(state), m_cameras(cameras), m_jpeg(std::move(placeholder)),
+    : m_state(state), m_cameras(cameras), m_placeholder(std::move(placeholder)),
       m_nowMs(std::move(nowMs)) {}
 
 void drawStatusMarks(QImage& image, bool recording, bool monitoring) {
@@ -39,23 +39,30 @@ void drawStatusMarks(QImage& image, bool recording, bool monitoring) {
   }
 }
 
+QByteArray LiveJpeg::jpeg(int camera) const {
+  const auto it = m_jpegs.find(camera);
+  return it == m_jpegs.end() ? m_placeholder : it->second;
+}
+
 void LiveJpeg::tick() {
-  const int index = m_state.WebCameraIndex.load();
-  if (index < 0 || index >= m_cameras.count() || m_busy || !m_state.WebFramesWanted.load())
-    return;
+  if (m_busy) return;
   m_busy = true;
-  QImage frame = m_cameras.lastFrame(index);
-  if (!frame.isNull() && frame.width() > 0) {
+  const int count = m_cameras.count();
+  // Pictures of cameras that left the list go with them.
+  m_jpegs.erase(m_jpegs.lower_bound(count), m_jpegs.end());
+  for (const int index : m_state.watchedCameras()) {
+    if (index < 0 || index >= count) continue;
+    QImage frame = m_cameras.lastFrame(index);
+    if (frame.isNull() || frame.width() <= 0) continue;
     drawStatusMarks(frame, m_cameras.recording(index), m_cameras.monitoring(index));
     QByteArray encoded = m_encoder.encode(frame, kQuality);
     // A failed encoding keeps the previous picture.
     if (!encoded.isEmpty()) {
-      m_jpeg = std::move(encoded);
+      m_jpegs[index] = std::move(encoded);
       ++m_encoded;
     }
   }
-  if (m_nowMs() - m_state.LastWebRequestTime.load() > kIdleAfter_ms + 999)
-    m_state.WebFramesWanted = false;
+  m_state.stopIdleWatchers(m_nowMs(), kIdleAfter_ms + 999);
   m_busy = false;
 }
 

@@ -1,17 +1,19 @@
 #pragma once
-// The picture served as /frame.jpg: every tick of CameraToJPEGTimer (GUI thread) the shown
-// camera's last frame with its recording and monitoring marks, encoded once and shared by
-// every client, only while somebody is watching.
+// The pictures served as /frame.jpg: every tick of CameraToJPEGTimer (GUI thread) the last
+// frame of each camera that some watching session shows, with its recording and monitoring
+// marks, encoded once per camera and shared by every session showing it; a camera nobody
+// watches is left alone.
 #include <QByteArray>
 #include <QImage>
 #include <functional>
+#include <map>
 
 #include "web/JpegEncoder.h"
 
 namespace qv {
 
 class WebCameras;
-struct WebState;
+class WebState;
 
 class LiveJpeg {
 public:
@@ -20,8 +22,8 @@ public:
 
   // The timer's handler.
   void tick();
-  // The current picture (the placeholder until the first frame).
-  QByteArray jpeg() const { return m_jpeg; }
+  // The current picture of `camera` (the placeholder until its first frame).
+  QByteArray jpeg(int camera) const;
   // How many frames were encoded: a sign of life for tests and measurements.
   qint64 encodedCount() const { return m_encoded; }
 
@@ -32,7 +34,8 @@ public:
 private:
   WebState& m_state;
   WebCameras& m_cameras;
-  QByteArray m_jpeg;
+  QByteArray m_placeholder;
+  std::map<int, QByteArray> m_jpegs;  // by camera index
   std::function<qint64()> m_nowMs;
   JpegEncoder m_encoder;
   bool m_busy = false;  // the handler's re-entry guard

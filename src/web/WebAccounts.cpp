@@ -34,8 +34,7 @@ bool trySet(const WebAccountSet& set, const QString& user, const QString& passwo
 WebLoginResult checkWebLogin(const WebAccounts& accounts, const QString& user,
                              const QString& password) {
   WebLoginResult result;
-  if (trySet(accounts.saved, user, password, result)) return result;
-  if (accounts.unsaved) trySet(*accounts.unsaved, user, password, result);
+  trySet(accounts.saved, user, password, result);
   return result;
 }
 

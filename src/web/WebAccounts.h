@@ -12,10 +12,9 @@ struct WebAccountSet {
   QVector<TUser> standard;
 };
 
+// The saved accounts only: what is typed in the settings dialog counts once it is saved.
 struct WebAccounts {
   WebAccountSet saved;
-  // While the General settings dialog is showing: what is typed there, not yet saved.
-  std::optional<WebAccountSet> unsaved;
 };
 
 enum class WebRole { None, Admin, Standard };
@@ -27,8 +26,8 @@ struct WebLoginResult {
   bool refusedEmptyPassword = false;
 };
 
-// Exact, case-sensitive comparison in the order admin, standard accounts, then the unsaved
-// admin and standard accounts; the first match decides. Secrets compared in constant time.
+// Exact, case-sensitive comparison in the order admin, standard accounts; the first match
+// decides. Secrets compared in constant time.
 WebLoginResult checkWebLogin(const WebAccounts& accounts, const QString& user,
                              const QString& password);
 

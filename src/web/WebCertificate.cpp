@@ -1,5 +1,7 @@
 #include "web/WebCertificate.h"
 
+#include "camera/runtime/RuntimeText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <QNetworkInterface>
 #include <QSaveFile>
 #include <ctime>
+#include <sys/stat.h>
 #include <gnutls/crypto.h>
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
@@ -185,6 +188,16 @@ std::optional<WebCertificate> loadCertificateFiles(const QString& certificateFil
                                                    const QString& keyFile, QString* error) {
   const std::optional<QByteArray> c = readBounded(certificateFile, error);
   if (!c) return std::nullopt;
+  // A private key other accounts on this machine can read is no longer private.
+  struct stat st {};
+  if (::stat(QFile::encodeName(keyFile).constData(), &st) == 0 &&
+      (st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+    if (error)
+      *error = trFilled(QStringLiteral("The key file %s can be read by other users. Allow only its "
+                                       "owner to read it (chmod 600 %s)."),
+                        {keyFile, keyFile});
+    return std::nullopt;
+  }
   const std::optional<QByteArray> k = readBounded(keyFile, error);
   if (!k) return std::nullopt;
   return checkCertificate(*c, *k, error);

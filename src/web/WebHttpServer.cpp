@@ -1,5 +1,7 @@
 #include "web/WebHttpServer.h"
 
+#include "web/WebState.h"
+
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
@@ -30,6 +32,20 @@ namespace {
 
 const char* const kTextType = "text/plain; charset=utf-8";
 
+// The peer's address as text; empty when the library does not tell it.
+std::string clientAddress(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (!info || !info->client_addr) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  const sockaddr* a = info->client_addr;
+  if (a->sa_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof(text));
+  else if (a->sa_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof(text));
+  return text;
+}
+
 // A refusal by the server itself, without a body (as the site has always sent them).
 WebReply bareReply(int status) {
   WebReply r;
@@ -57,6 +73,8 @@ MHD_Result queueReply(MHD_Connection* connection, const WebReply& reply) {
                             ("Basic realm=\"" + reply.realm + "\"").constData());
   if (!reply.location.isEmpty())
     MHD_add_response_header(response, MHD_HTTP_HEADER_LOCATION, reply.location.constData());
+  if (!reply.setCookie.isEmpty())
+    MHD_add_response_header(response, MHD_HTTP_HEADER_SET_COOKIE, reply.setCookie.constData());
   if (reply.retryAfter_s > 0)
     MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER,
                             std::to_string(reply.retryAfter_s).c_str());
@@ -147,8 +165,8 @@ struct WebHttpServer::Callbacks {
     if (job->answered) return queue(connection, *job);
     if (job->started) return MHD_YES;  // resumed without an answer cannot happen; wait on
     job->started = true;
-    const bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 ||
-                     std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
+    const bool head = std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
+    const bool get = head || std::strcmp(method, MHD_HTTP_METHOD_GET) == 0;
     if (!get) {
       job->answered = true;
       job->reply = bareReply(404);
@@ -157,8 +175,14 @@ struct WebHttpServer::Callbacks {
     const char* authorization =
         MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
     const std::string auth = authorization ? authorization : "";
-    const WebRequest request = toWebRequest(url ? url : "", job->target,
-                                            authorization ? &auth : nullptr);
+    WebRequest request = toWebRequest(url ? url : "", job->target,
+                                      authorization ? &auth : nullptr);
+    request.head = head;
+    request.tls = server->m_tls;
+    request.clientAddress = clientAddress(connection);
+    if (const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND,
+                                                         WebState::kCookieName))
+      request.sessionCookie = cookie;
     jobLock.unlock();
     server->m_handler(request, [job](WebReply reply) {
       std::lock_guard lock(job->mutex);
@@ -249,6 +273,8 @@ bool WebHttpServer::start(const QString& host, int port, const Tls* tls) {
       {tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0,
        tls ? m_tlsCertificate.data() : nullptr},
       {tls ? MHD_OPTION_HTTPS_MEM_KEY : MHD_OPTION_END, 0, tls ? m_tlsKey.data() : nullptr},
+      {tls ? MHD_OPTION_HTTPS_PRIORITIES : MHD_OPTION_END, 0,
+       tls ? const_cast<char*>(kTlsPriorities) : nullptr},
       {MHD_OPTION_END, 0, nullptr},
   };
   m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Callbacks::onAccess, this,

@@ -66,6 +66,11 @@ public:
   // A request's headers and target must fit in this (the reply body is not counted).
   static constexpr std::size_t kConnectionMemory = 16 * 1024;
   static constexpr std::size_t kMaxPayload = 8 * 1024;
+  // TLS 1.2 and 1.3 with AEAD ciphers only (GnuTLS priority string): the library's default
+  // would also take TLS 1.0/1.1 and CBC suites.
+  static constexpr const char* kTlsPriorities =
+      "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-CIPHER-ALL:+AES-256-GCM:+AES-128-GCM:"
+      "+CHACHA20-POLY1305";
   // How long stop() lets answers already under way reach their clients.
   static constexpr int kDrain_ms = 2000;
 

@@ -80,7 +80,8 @@ try {
   // The monitoring link switches monitoring and its text follows.
   for (const expected of ["Stop Monitoring", "Start Monitoring"]) {
     await Promise.all([
-      page.waitForResponse((r) => r.url() === base + "/monitoring" && r.status() === 200),
+      // The link carries the session's token and the camera shown.
+      page.waitForResponse((r) => r.url().startsWith(base + "/monitoring?camera=0&token=") && r.status() === 200),
       page.locator("#monitoring").click(),
     ]);
     await page.waitForFunction((t) => document.getElementById("monitoring")?.textContent === t,

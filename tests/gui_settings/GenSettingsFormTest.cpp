@@ -500,21 +500,3 @@ TEST(GenSettingsForm, OpensOnTheChosenPage) {
     EXPECT_TRUE(form->pages()->currentWidget()->isVisible());
   }
 }
-
-TEST(GenSettingsForm, TheWebSiteAcceptsTheTypedAccountsOnlyWhileTheDialogIsOpen) {
-  SettingsHarness h;
-  auto form = h.open(Page::Users);
-  ASSERT_TRUE(h.web.unsaved.has_value());
-  form->adminPasswordEdit()->setText("typed");
-  EXPECT_EQ(h.web.unsaved->admin, (TUser{"admin", "typed"}));
-  form->addUserButton()->click();
-  form->selectedPasswordEdit()->setText("w");
-  ASSERT_EQ(h.web.unsaved->standard.size(), 1);
-  EXPECT_EQ(h.web.unsaved->standard[0], (TUser{"user1", "w"}));
-  form->cancelButton()->click();
-  EXPECT_FALSE(h.web.unsaved.has_value());
-
-  auto again = h.open();
-  again->okButton()->click();
-  EXPECT_FALSE(h.web.unsaved.has_value());
-}

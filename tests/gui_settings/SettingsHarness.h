@@ -20,8 +20,6 @@ public:
   int port = 0;
   int starts = 0, stops = 0;
   int refuseStarts = 0;  // the next N starts fail (port taken)
-  std::optional<qv::WebAccountSet> unsaved;
-  int unsavedUpdates = 0;
   QString scheme = QStringLiteral("http");
 
   bool isRunning() const override { return running; }
@@ -38,10 +36,6 @@ public:
   void stop() override {
     ++stops;
     running = false;
-  }
-  void setUnsavedAccounts(std::optional<qv::WebAccountSet> a) override {
-    unsaved = std::move(a);
-    ++unsavedUpdates;
   }
   QString urlScheme() const override { return scheme; }
 };

@@ -149,16 +149,31 @@ protected:
   }
 
   // GET on the program's web site as the administrator; the status code, -1 on no answer.
+  // A request of one browser: its session cookie is kept, and a camera command follows the
+  // link of the page last shown (a command acts only with its session's token).
   int web(const QString& path) {
+    QString target = path;
+    if (path == u"/recording") {
+      const qsizetype at = webPage.indexOf("href=\"/recording?");
+      if (at < 0) return -1;
+      const qsizetype end = webPage.indexOf('"', at + 6);
+      target = QString::fromUtf8(webPage.mid(at + 6, end - at - 6))
+                   .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    }
     QNetworkAccessManager net;
-    QNetworkRequest request{QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(webPort).arg(path))};
+    QNetworkRequest request{
+        QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(webPort).arg(target))};
     request.setRawHeader("Authorization", "Basic " + QByteArray("admin:adminpw").toBase64());
+    if (!webCookie.isEmpty()) request.setRawHeader("Cookie", webCookie);
     std::unique_ptr<QNetworkReply> reply(net.get(request));
     QElapsedTimer t;
     t.start();
     while (!reply->isFinished() && t.elapsed() < 10000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (!reply->isFinished()) return -1;
+    const QByteArray cookie = reply->rawHeader("Set-Cookie");
+    if (!cookie.isEmpty()) webCookie = cookie.split(';').first();
+    webPage = reply->readAll();
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   }
 
@@ -210,6 +225,7 @@ protected:
   qvtest::ProgramProcess program{tmp.path()};
   QString out;
   int webPort = 0;
+  QByteArray webCookie, webPage;  // the browser's session cookie and the page it shows
   std::map<QString, int> lossLines;  // loss lines of each camera before the current outage
   // Per camera and outage: stream back -> first picture, and the part after the tick.
   std::map<QString, std::vector<std::pair<qint64, qint64>>> figures;
@@ -226,8 +242,7 @@ TEST_F(OutageProgram, CamerasComeBackWithTheirRecordingsAfterTwoOutages) {
       << program.output().toStdString();
   ASSERT_TRUE(log.waitFor(QStringLiteral("Monitoring is started on camera Watch"), 1, 10000));
   ASSERT_TRUE(log.waitFor(QStringLiteral("Monitoring is started on camera Alert"), 1, 10000));
-  // The record button of camera 2 (Hand) on the web page. The first login after start is
-  // always challenged once.
+  // The record button of camera 2 (Hand) on the web page.
   ASSERT_TRUE(qvtest::waitUntil([&] { return web(QStringLiteral("/camera?id=2")) == 200; }, 20000))
       << program.output().toStdString();
   ASSERT_EQ(web(QStringLiteral("/recording")), 200);

@@ -50,6 +50,8 @@ inline HttpAnswer httpRequest(const std::string& url, const HttpOptions& o = {})
   if (o.method == "POST") {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, o.body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(o.body.size()));
+  } else if (o.method == "HEAD") {
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   } else if (o.method != "GET") {
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, o.method.c_str());
   }

@@ -1,5 +1,6 @@
 // Basic credentials and the account check: what a header yields, and which account decides.
 #include "web/BasicAuth.h"
+#include "web/LoginThrottle.h"
 #include "web/WebAccounts.h"
 
 #include <gtest/gtest.h>
@@ -98,16 +99,34 @@ TEST(WebLogin, FirstMatchDecidesAndEmptyPasswordsNeverLogIn) {
   EXPECT_TRUE(r.refusedEmptyPassword);
 }
 
-TEST(WebLogin, UnsavedDialogAccountsCountOnlyWhileShown) {
-  qv::WebAccounts a;
-  a.saved.admin = {QStringLiteral("admin"), QStringLiteral("top")};
-  EXPECT_EQ(qv::checkWebLogin(a, QStringLiteral("new"), QStringLiteral("pw")).role, qv::WebRole::None);
-  a.unsaved = qv::WebAccountSet{{QStringLiteral("boss"), QStringLiteral("b")},
-                                {{QStringLiteral("new"), QStringLiteral("pw")}}};
-  EXPECT_EQ(qv::checkWebLogin(a, QStringLiteral("new"), QStringLiteral("pw")).role, qv::WebRole::Standard);
-  EXPECT_EQ(qv::checkWebLogin(a, QStringLiteral("boss"), QStringLiteral("b")).role, qv::WebRole::Admin);
-  // The saved administrator still comes first.
-  EXPECT_EQ(qv::checkWebLogin(a, QStringLiteral("admin"), QStringLiteral("top")).role, qv::WebRole::Admin);
+// The address table is bounded: with every slot taken, the address seen longest ago goes, and
+// an address still in use keeps its refusal.
+TEST(LoginThrottle, TableIsBoundedDroppingTheOldest) {
+  qv::LoginThrottle t;
+  qint64 now = 1;
+  auto lockOut = [&](const std::string& address) {
+    int refused = 0;
+    for (int i = 0; i < qv::LoginThrottle::kMaxFailures; ++i) refused = t.failed(address, now);
+    return refused;
+  };
+  EXPECT_EQ(lockOut("198.51.100.1"), qv::LoginThrottle::kFirstDelay_s);
+  EXPECT_EQ(lockOut("198.51.100.2"), qv::LoginThrottle::kFirstDelay_s);
+  for (int i = 0; i < qv::LoginThrottle::kMaxAddresses - 2; ++i) {
+    ++now;
+    t.failed("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), now);
+    if (i == 100) t.failed("198.51.100.2", now);  // seen again: not the oldest any more
+  }
+  EXPECT_EQ(t.size(), qv::LoginThrottle::kMaxAddresses);
+  EXPECT_GT(t.refusedFor("198.51.100.1", now), 0);
+  t.failed("203.0.113.9", ++now);  // one more address
+  EXPECT_EQ(t.size(), qv::LoginThrottle::kMaxAddresses);
+  EXPECT_EQ(t.refusedFor("198.51.100.1", now), 0) << "the oldest went";
+  EXPECT_GT(t.refusedFor("198.51.100.2", now), 0);
+  // Failures spread wider than the window never add up to a refusal.
+  for (int i = 0; i < 20; ++i) {
+    now += qv::LoginThrottle::kWindow_ms / 4 + 1;
+    EXPECT_EQ(t.failed("203.0.113.50", now), 0) << i;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "TestCa.h"
 #include "WebProgramFixture.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
+#include <iostream>
 
 namespace {
 
@@ -14,7 +16,28 @@ protected:
   // Runs live_page.mjs against the program; `home` (when given) holds the browser's NSS
   // database.
   void runBrowser(const QString& scheme, const QString& home, QString& said);
+  // Runs tests/e2e/`script` with the port and the administrator's login; its exit code.
+  int runScript(const QString& script, QString& said);
 };
+
+int WebBrowser::runScript(const QString& script, QString& said) {
+  const QString e2e = qvtest::sourceDir() + QStringLiteral("/tests/e2e");
+  if (!QFileInfo::exists(e2e + QStringLiteral("/node_modules/playwright-core/package.json"))) {
+    said = QStringLiteral("run tests/e2e/install.sh first");
+    return -1;
+  }
+  QProcess node;
+  node.setWorkingDirectory(e2e);
+  node.setProcessChannelMode(QProcess::MergedChannels);
+  node.start(QStringLiteral("node"), {script, QString::number(port), QStringLiteral("admin"),
+                                      QStringLiteral("adminpw")});
+  if (!node.waitForStarted(10000) || !node.waitForFinished(240000)) {
+    node.kill();
+    node.waitForFinished(5000);
+  }
+  said = QString::fromUtf8(node.readAll());
+  return node.exitStatus() == QProcess::NormalExit ? node.exitCode() : -1;
+}
 
 void WebBrowser::runBrowser(const QString& scheme, const QString& home, QString& said) {
   WebBrowser& t = *this;
@@ -58,6 +81,33 @@ TEST_F(WebBrowser, BrowserLogsInWatchesAndSwitchesMonitoring) {
   ASSERT_TRUE(server.control(QStringLiteral("scene=box")));
   QString said;
   runBrowser(QStringLiteral("http"), QString(), said);
+  endProgram();
+}
+
+// Another site, while the owner is logged in, sends the owner's browser to the commands in
+// every way a page can: nothing changes and nothing is logged; the owner's own page still
+// commands afterwards.
+TEST_F(WebBrowser, ForgedRequestsFromAnotherSiteChangeNothing) {
+  writeSettings({});
+  startProgram({camerasFile()});
+  QString said;
+  const int code = runScript(QStringLiteral("forged_requests.mjs"), said);
+  EXPECT_EQ(code, 0) << said.toStdString() << output().toStdString();
+  std::cout << said.toStdString();  // the matrix, for the record
+  const QStringList vectors = {QStringLiteral("navigation"), QStringLiteral("img"),
+                               QStringLiteral("GET form"), QStringLiteral("POST form"),
+                               QStringLiteral("fetch no-cors")};
+  for (const QString& v : vectors)
+    for (const char* c : {"/monitoring", "/recording"})
+      EXPECT_TRUE(said.contains(QStringLiteral("forged: %1 %2 ").arg(v, QLatin1String(c))))
+          << v.toStdString() << c << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("acted=yes"))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("owner's link still works"))) << said.toStdString();
+  // The owner's two clicks, and nothing else, switched monitoring; recording never started.
+  EXPECT_EQ(output().count(QStringLiteral("Monitoring is started on camera Yard")), 1) << output().toStdString();
+  EXPECT_EQ(output().count(QStringLiteral("Monitoring is stopped on camera Yard")), 1) << output().toStdString();
+  QDirIterator files(out, QDir::Files, QDirIterator::Subdirectories);
+  EXPECT_FALSE(files.hasNext()) << "a recording was made: " << files.next().toStdString();
   endProgram();
 }
 

@@ -34,6 +34,8 @@ struct Answer {
   std::string realm;
   std::string type;
   std::string location;
+  std::string retryAfter;
+  std::string setCookie;
 };
 
 class WebProgramTest : public ::testing::Test {
@@ -93,10 +95,15 @@ protected:
         << output().toStdString();
   }
 
-  Answer get(const std::string& target, const char* login = "admin:adminpw") {
+  // A request of the browser whose session cookie is `cookie` (kept from the answers, as a
+  // browser keeps it), from `sourceAddress` (a loopback address) when given.
+  Answer get(const std::string& target, const char* login = "admin:adminpw",
+             const std::string& sourceAddress = {}) {
     HttpOptions o;
     o.caFile = caFile;
+    o.sourceAddress = sourceAddress;
     if (login) o.headers.push_back(basicAuth(login));
+    if (!cookie.empty()) o.headers.push_back("Cookie: qvsession=" + cookie);
     const HttpAnswer r = httpRequest(scheme + "://127.0.0.1:" + std::to_string(port) + target, o);
     Answer a;
     if (r.status < 0) return a;
@@ -105,7 +112,21 @@ protected:
     a.realm = r.header("WWW-Authenticate");
     a.type = r.header("Content-Type");
     a.location = r.header("Location");
+    a.retryAfter = r.header("Retry-After");
+    const std::string set = a.setCookie = r.header("Set-Cookie");
+    if (set.rfind("qvsession=", 0) == 0) cookie = set.substr(10, set.find(';') - 10);
     return a;
+  }
+
+  // The target of the page's link to `path` ("/monitoring"), as a browser follows it.
+  static std::string linkTo(const std::string& page, const std::string& path) {
+    const std::string start = "href=\"" + path;
+    const std::size_t at = page.find(start);
+    if (at == std::string::npos) return {};
+    const std::size_t end = page.find('"', at + 6);
+    std::string link = page.substr(at + 6, end - at - 6);
+    for (std::size_t amp; (amp = link.find("&amp;")) != std::string::npos;) link.replace(amp, 5, "&");
+    return link;
   }
 
   QImage frame(const char* login = "admin:adminpw") {
@@ -124,6 +145,7 @@ protected:
   int port = 0;
   std::string scheme = "http";
   std::string caFile;  // https: the CA the requests trust
+  std::string cookie;  // the session cookie the "browser" holds
 };
 
 }  // namespace qvtest

@@ -14,6 +14,8 @@
 #include <QThread>
 #include <atomic>
 #include <future>
+#include <mutex>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -327,6 +329,57 @@ TEST(WebServer, BusyPortIsReported) {
   const int old = first.port();
   ASSERT_TRUE(first.start(QStringLiteral("127.0.0.1"), 0));
   EXPECT_TRUE(second.start(QStringLiteral("127.0.0.1"), old));
+}
+
+// What the site decides by reaches it from the wire: the peer's address, the session cookie
+// among others, HEAD told apart from GET; and a reply's cookie and retry time reach the wire.
+TEST(WebServer, RequestsCarryAddressCookieAndMethod) {
+  std::mutex m;
+  std::vector<qv::WebRequest> seen;
+  qv::WebHttpServer server([&](const qv::WebRequest& r) {
+    std::lock_guard lock(m);
+    seen.push_back(r);
+    qv::WebReply reply;
+    reply.status = r.path == "/slow" ? 429 : 200;
+    reply.contentType = "text/plain";
+    reply.body = "ok";
+    reply.setCookie = "qvsession=0123; Path=/; HttpOnly; SameSite=Strict";
+    reply.retryAfter_s = r.path == "/slow" ? 42 : 0;
+    return reply;
+  });
+  ASSERT_TRUE(server.start(QStringLiteral("0.0.0.0"), 0));
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string method;
+    std::vector<std::string> headers;
+    std::string cookie;  // as the site should see it
+    bool head;
+  } cases[] = {
+      {"plain", "127.0.0.1", "GET", {}, "", false},
+      {"other address", "127.0.0.2", "GET", {}, "", false},
+      {"cookie among others", "127.0.0.3", "GET", {"Cookie: a=1; qvsession=abc; b=2"}, "abc", false},
+      {"other cookies only", "127.0.0.1", "GET", {"Cookie: qvsessionx=1; xqvsession=2"}, "", false},
+      {"HEAD", "127.0.0.1", "HEAD", {}, "", true},
+  };
+  for (const Case& c : cases) {
+    HttpOptions o;
+    o.sourceAddress = c.source;
+    o.method = c.method;
+    o.headers = c.headers;
+    const auto a = httpRequest(url(server.port(), "/x"), o);
+    EXPECT_EQ(a.status, 200) << c.what << a.error;
+    EXPECT_EQ(a.header("Set-Cookie"), "qvsession=0123; Path=/; HttpOnly; SameSite=Strict") << c.what;
+    std::lock_guard lock(m);
+    ASSERT_FALSE(seen.empty()) << c.what;
+    EXPECT_EQ(seen.back().clientAddress, c.source) << c.what;
+    EXPECT_EQ(seen.back().sessionCookie, c.cookie) << c.what;
+    EXPECT_EQ(seen.back().head, c.head) << c.what;
+    EXPECT_FALSE(seen.back().tls) << c.what;
+  }
+  const auto slow = httpRequest(url(server.port(), "/slow"));
+  EXPECT_EQ(slow.status, 429);
+  EXPECT_EQ(slow.header("Retry-After"), "42");
 }
 
 // A raw connection from `source` (a loopback address), for clients that misbehave.

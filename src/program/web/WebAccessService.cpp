@@ -150,16 +150,11 @@ QString WebAccessService::urlScheme() const {
 
 int WebAccessService::serverPort() const { return m_server ? m_server->port() : 0; }
 
-void WebAccessService::setUnsavedAccounts(std::optional<WebAccountSet> accounts) {
-  m_unsaved = std::move(accounts);
-}
-
 WebAccounts WebAccessService::accounts() const {
   WebAccounts a;
   const TGlobalSettings& s = m_program->settings();
   a.saved.admin = s.AdminUser;
   a.saved.standard = s.LimitedUsers;
-  a.unsaved = m_unsaved;
   return a;
 }
 
@@ -167,6 +162,12 @@ WebAccounts WebAccessService::accounts() const {
 void WebAccessService::serve(const WebRequest& request, std::function<void(WebReply)> respond) {
   if (request.path == "/test") {
     respond(m_site->test());
+    return;
+  }
+  // An address refused for guessing is answered here, on the server thread: a flood of guesses
+  // never reaches the GUI thread. (The site checks again, for a refusal that starts meanwhile.)
+  if (const int wait = m_site->throttle().refusedFor(request.clientAddress, nowMs())) {
+    respond(WebSite::refusedReply(wait));
     return;
   }
   const auto timeout = std::chrono::milliseconds(kHandOffTimeout_ms);

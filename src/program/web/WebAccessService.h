@@ -42,10 +42,6 @@ public:
   // for the links the program shows and logs.
   QString urlScheme() const;
 
-  // While the General settings dialog is showing, what is typed in its account fields also
-  // logs in; nullopt when it closes.
-  void setUnsavedAccounts(std::optional<WebAccountSet> accounts);
-
   WebState& state() { return m_state; }
   LiveJpeg* liveJpeg() { return m_live.get(); }
 
@@ -73,7 +69,6 @@ private:
   ProgramCore* m_program = nullptr;
   WebState m_state;
   QElapsedTimer m_clock;
-  std::optional<WebAccountSet> m_unsaved;  // GUI thread
   HttpsChoice m_https;
   QString m_loggedFingerprint;  // each certificate's fingerprint is logged once
   std::unique_ptr<RuntimeWebCameras> m_cameras;

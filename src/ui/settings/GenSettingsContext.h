@@ -8,7 +8,6 @@
 
 #include "core/GlobalSettings.h"
 #include "ui/settings/GenSettingsValues.h"
-#include "web/WebAccounts.h"
 
 class QWidget;
 
@@ -24,8 +23,6 @@ public:
   // False when the port cannot be bound (the server logs why).
   virtual bool start(int port) = 0;
   virtual void stop() = 0;
-  // While the dialog is showing, the accounts typed there also log in on the web site.
-  virtual void setUnsavedAccounts(std::optional<WebAccountSet> accounts) = 0;
   // "https" when the site speaks only TLS: the addresses shown on the page use it.
   virtual QString urlScheme() const { return QStringLiteral("http"); }
 };

@@ -381,8 +381,6 @@ void TGenSettingsForm::buildUsersPage() {
   connect(m_removeUser, &QPushButton::clicked, this, &TGenSettingsForm::removeUser);
   connect(m_selName, &QLineEdit::textChanged, this, &TGenSettingsForm::selectedUserEdited);
   connect(m_selPassword, &QLineEdit::textChanged, this, &TGenSettingsForm::selectedUserEdited);
-  connect(m_adminName, &QLineEdit::textChanged, this, &TGenSettingsForm::pushUnsavedAccounts);
-  connect(m_adminPassword, &QLineEdit::textChanged, this, &TGenSettingsForm::pushUnsavedAccounts);
   m_pages->addTab(page, t("Users"));
 }
 
@@ -451,7 +449,6 @@ void TGenSettingsForm::showEvent(QShowEvent* event) {
   updateEnabling();
   if (m_users->count() > 0 && m_users->currentRow() < 0) m_users->setCurrentRow(0);
   ListBoxToEdits();
-  pushUnsavedAccounts();
   if (m_pages->currentIndex() == int(Page::WebAccess)) refreshWebPage();
 }
 
@@ -575,7 +572,6 @@ void TGenSettingsForm::reject() {
 }
 
 void TGenSettingsForm::finishClosing() {
-  if (m_ctx.web) m_ctx.web->setUnsavedAccounts(std::nullopt);
   // A router mapping made while trying the wizard is not left open when Internet access ends
   // up switched off.
   if (m_ctx.routing && !m_ctx.settings->WebAccess_AllowAccessFromWeb)
@@ -738,7 +734,6 @@ void TGenSettingsForm::selectedUserEdited() {
   if (m_updatingEdits || row < 0 || row >= m_tmpUsers.size()) return;
   m_tmpUsers[row] = TUser{m_selName->text(), m_selPassword->text()};
   m_users->item(row)->setText(m_selName->text());
-  pushUnsavedAccounts();
 }
 
 void TGenSettingsForm::addUser() {
@@ -753,7 +748,6 @@ void TGenSettingsForm::addUser() {
   m_users->addItem(name);
   m_users->setCurrentRow(m_users->count() - 1);
   ListBoxToEdits();
-  pushUnsavedAccounts();
 }
 
 void TGenSettingsForm::removeUser() {
@@ -766,13 +760,6 @@ void TGenSettingsForm::removeUser() {
   delete m_users->takeItem(row);
   if (m_users->count() > 0) m_users->setCurrentRow(qMin(row, m_users->count() - 1));
   ListBoxToEdits();
-  pushUnsavedAccounts();
-}
-
-void TGenSettingsForm::pushUnsavedAccounts() {
-  if (m_updatingEdits || !m_ctx.web || !isVisible()) return;
-  m_ctx.web->setUnsavedAccounts(
-      WebAccountSet{TUser{m_adminName->text(), m_adminPassword->text()}, m_tmpUsers});
 }
 
 }  // namespace qv

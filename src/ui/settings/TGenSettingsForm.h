@@ -105,7 +105,6 @@ private:
   void testConnection();
   void connectionTestDone(bool ok, const QString& diagnostic);
   void selectedUserEdited();
-  void pushUnsavedAccounts();
   void refreshWebPage();
   void openHelp(const QString& pageKey);
   void openLink(const QString& url);

@@ -7,9 +7,6 @@ namespace qv {
 bool WebAccessServiceControl::isRunning() const { return m_service.isServerActive(); }
 bool WebAccessServiceControl::start(int port) { return m_service.startServer(port); }
 void WebAccessServiceControl::stop() { m_service.stopServer(); }
-void WebAccessServiceControl::setUnsavedAccounts(std::optional<WebAccountSet> accounts) {
-  m_service.setUnsavedAccounts(std::move(accounts));
-}
 
 QString WebAccessServiceControl::urlScheme() const { return m_service.urlScheme(); }
 

@@ -12,7 +12,6 @@ public:
   bool isRunning() const override;
   bool start(int port) override;
   void stop() override;
-  void setUnsavedAccounts(std::optional<WebAccountSet> accounts) override;
   QString urlScheme() const override;
 
 private:
