@@ -53,10 +53,13 @@ BASE="$SCHEME://127.0.0.1:$WEB_PORT"
 for _ in $(seq 1 150); do curl -kfs "$BASE/test" >/dev/null 2>&1 && break; sleep 0.2; done
 curl -kfs "$BASE/test" >/dev/null || { echo "program did not answer: $(cat "$WORK/program.out")" >&2; exit 1; }
 AUTH="Authorization: Basic $(printf 'admin:benchpw' | base64)"
-curl -ks -o /dev/null -H "$AUTH" "$BASE/camera?id=0"   # the challenge every start begins with
-curl -ks -o /dev/null -H "$AUTH" "$BASE/camera?id=0"   # chooses the camera the commands act on
+# A browser session: the cookie jar keeps the session, and the command is the page's own link
+# (it carries the session's token).
+JAR="$WORK/cookies"
+curl -ks -c "$JAR" -b "$JAR" -o "$WORK/page.html" -H "$AUTH" "$BASE/camera?id=0"   # chooses the camera
 sleep 4
-code=$(curl -ks -o "$WORK/page.html" -w '%{http_code}' -H "$AUTH" "$BASE/recording")
+LINK=$(grep -o 'href="/recording[^"]*"' "$WORK/page.html" | head -1 | sed 's/^href="//; s/"$//; s/&amp;/\&/g')
+code=$(curl -ks -c "$JAR" -b "$JAR" -o "$WORK/page.html" -w '%{http_code}' -H "$AUTH" "$BASE$LINK")
 grep -q "Stop Recording" "$WORK/page.html" || echo "warning: recording did not start ($code)"
 sleep 3
 
@@ -65,6 +68,6 @@ echo "== dripping clients"
 sleep 2
 echo "== idle connections"
 "$PY" "$ROOT/bench/web/abuse.py" idle "$WEB_PORT" "$PROGRAM_PID" "$SECONDS_RUN" "$COUNT_IDLE" "$AUTH" "$WORK/out"
-code=$(curl -ks -o /dev/null -w '%{http_code}' -m 5 -H "$AUTH" "$BASE/frame.jpg")
+code=$(curl -ks -b "$JAR" -o /dev/null -w '%{http_code}' -m 5 -H "$AUTH" "$BASE/frame.jpg")
 echo "a picture after the attacks: $code"
 kill -0 "$PROGRAM_PID" && echo "the program is still running"

@@ -54,8 +54,10 @@ BASE="$SCHEME://127.0.0.1:$WEB_PORT"
 for _ in $(seq 1 150); do curl -kfs "$BASE/test" >/dev/null 2>&1 && break; sleep 0.2; done
 curl -kfs "$BASE/test" >/dev/null || { echo "program did not answer: $(cat "$WORK/program.out")" >&2; exit 1; }
 AUTH="Authorization: Basic $(printf 'admin:benchpw' | base64)"
-curl -ks -o /dev/null -H "$AUTH" "$BASE/camera?id=0"   # the challenge every start begins with
-code=$(curl -ks -o /dev/null -w '%{http_code}' -H "$AUTH" "$BASE/camera?id=0")
+# One browser session shared by every wrk connection: its cookie names the camera /frame.jpg shows.
+JAR="$WORK/cookies"
+code=$(curl -ks -c "$JAR" -o /dev/null -w '%{http_code}' -H "$AUTH" "$BASE/camera?id=0")
+COOKIE="Cookie: $(sed 's/^#HttpOnly_//' "$JAR" | awk '!/^#/ && NF >= 7 { print $6 "=" $7 }' | head -1)"
 [ "$code" = 200 ] || { echo "login failed: $code" >&2; exit 1; }
 # Let the camera connect and settle.
 sleep 5
@@ -71,7 +73,7 @@ echo "== camera 640x480 ${FPS} fps MJPEG; ${SECONDS_RUN} s per phase; $CLIENTS c
 BASE_RATE=$(measure_rate "$SECONDS_RUN")
 echo "camera frame rate without web clients: $BASE_RATE fps"
 
-wrk -t2 -c"$CLIENTS" -d"${SECONDS_RUN}s" --timeout 5s --latency -H "$AUTH" "$BASE/frame.jpg" > "$WORK/wrk.out" 2>&1 &
+wrk -t2 -c"$CLIENTS" -d"${SECONDS_RUN}s" --timeout 5s --latency -H "$AUTH" -H "$COOKIE" "$BASE/frame.jpg" > "$WORK/wrk.out" 2>&1 &
 WRK=$!
 sleep 1   # measure while all connections are open
 LOAD_RATE=$(measure_rate $((SECONDS_RUN - 2)))
