@@ -114,7 +114,7 @@ bool CameraStore::save(const CameraGridLayout& grid) {
 
 bool CameraStore::saveCurrent(const CameraGridLayout& grid) {
   if (m_startupLoadFailed && !m_changed) {
-    logLine(tr(QStringLiteral("The cameras were not loaded completely, so the camera file is kept as it was: ")) +
+    logLine(LogLevel::Warning, tr(QStringLiteral("The cameras were not loaded completely, so the camera file is kept as it was: ")) +
             camerasFilePath());
     return false;
   }
@@ -132,7 +132,7 @@ bool CameraStore::write(const CameraGridLayout& grid) {
   // Kept only once the new content is in place, so a failed write leaves no stray copy; an
   // unchanged content keeps the older backup.
   if (previous && *previous != content && !writeFileAtomically(path + QStringLiteral(".bak"), *previous))
-    logLine(tr(QStringLiteral("Could not keep the previous camera file as ")) + path +
+    logLine(LogLevel::Error, tr(QStringLiteral("Could not keep the previous camera file as ")) + path +
             QStringLiteral(".bak"));
   return true;
 }
