@@ -19,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -196,7 +198,11 @@ TEST_F(HeadlessProgram, HangUpAndARepeatedTerminateShutDownCleanlyDuringARecordi
     const pid_t pid = pid_t(run.process().processId());
     for (size_t i = 0; i < c.sent.size(); ++i) {
       if (i > 0) QThread::msleep(500);
-      ASSERT_EQ(::kill(pid, c.sent[i]), 0);
+      // The repeat normally lands during the shutdown or the exit after it; on a fast machine
+      // the program may already be gone, and what follows still holds.
+      const int rc = ::kill(pid, c.sent[i]);
+      const int error = errno;
+      ASSERT_TRUE(rc == 0 || (i > 0 && error == ESRCH)) << strerror(error);
     }
     ASSERT_TRUE(run.process().waitForFinished(60000)) << run.output().toStdString();
     const QString log = run.output();
