@@ -26,7 +26,7 @@ SendOutcome SharedMailer::sendEmail(const EmailJob& job) {
     }
   } release{*this, std::move(ticket)};
   const SendReport report = sendCameraEmail(job, m_timeouts);
-  for (const QString& line : report.logLines) logLine(line);
+  for (const QString& line : report.logLines) logLine(report.level, line);
   return report.outcome;
 }
 
@@ -51,6 +51,7 @@ SendReport sendCameraEmail(const EmailJob& job, const SmtpTimeouts& timeouts) {
     QString line = trFill(QStringLiteral("ERROR: Could not send email to %s"), {s.notification_SMTPRecipient});
     if (!sent.reason.isEmpty()) line += QStringLiteral(". ") + sent.reason;
     report.logLines << line;
+    report.level = LogLevel::Error;
     report.outcome = SendOutcome::Failed;
     return report;
   }
@@ -59,6 +60,7 @@ SendReport sendCameraEmail(const EmailJob& job, const SmtpTimeouts& timeouts) {
                                           {s.notification_SMTPRecipient})
                                  : trFill(QStringLiteral("%s was not able to make a snapshot with camera %s"),
                                           {job.appTitle, job.cameraTitle}));
+    if (!attached) report.level = LogLevel::Error;
   }
   report.outcome = SendOutcome::Sent;
   return report;

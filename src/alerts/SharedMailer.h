@@ -7,6 +7,7 @@
 // passes the flag straight on to the next one, so a snapshot e-mail never slips in between.
 #include "alerts/EmailSettings.h"
 #include "alerts/SmtpTransport.h"
+#include "platform/Log.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -37,6 +38,7 @@ enum class SendOutcome { SkippedBusy, Sent, Failed };
 struct SendReport {
   SendOutcome outcome = SendOutcome::Failed;
   QStringList logLines;
+  LogLevel level = LogLevel::Info;  // of every line in logLines
 };
 
 // Holds the shared mailer's busy flag; it is cleared when the last copy goes, on any thread. The

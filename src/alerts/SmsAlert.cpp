@@ -46,7 +46,7 @@ bool SMSOnTimer(const SmsAlertState& s, const SmsGatewayCalls& gateway) {
   bool expected = false;
   if (!s.timerTag->compare_exchange_strong(expected, true)) return false;
   const QString failure = sendAlertSms(alertSmsRequest(s), gateway);
-  if (!failure.isEmpty()) logLine(failure);
+  if (!failure.isEmpty()) logLine(LogLevel::Error, failure);
   s.timerTag->store(false);
   return true;
 }

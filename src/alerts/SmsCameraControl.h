@@ -31,6 +31,11 @@ public:
   virtual EmailJob snapshotEmailJob(int index) = 0;
 
   virtual void log(const QString& line) = 0;
+  // A line that reports a failure or a refusal; only the journal tells it from a plain one.
+  virtual void logAt(LogLevel level, const QString& line) {
+    (void)level;
+    log(line);
+  }
 };
 
 }  // namespace qv

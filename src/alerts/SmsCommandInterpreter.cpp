@@ -89,7 +89,7 @@ std::optional<TSMS> interpretSmsCommand(const TSMS& sms, const SmsCommandWords& 
                                         SmsCameraControl& cameras, const SendEmailFn& sendEmail) {
   cameras.log(tr(QStringLiteral("SMS Command is received")) + QStringLiteral(": ") + sms.SMSText);
   if (!isKnownSender(sms.SenderPhoneNumber, cameras)) {
-    cameras.log(tr(QStringLiteral("SMS Command is refused, the sender is not a phone number of any camera")) +
+    cameras.logAt(LogLevel::Warning, tr(QStringLiteral("SMS Command is refused, the sender is not a phone number of any camera")) +
                 QStringLiteral(": ") + sms.SenderPhoneNumber);
     return std::nullopt;
   }

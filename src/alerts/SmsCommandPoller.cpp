@@ -95,7 +95,7 @@ void SmsCommandPoller::poll(const SmsPollSettings& settings) {
                             : 0;
       result[kDiagnosticLength - 1] = 0;
       if (ok != 1)
-        cameras.log(trFill(QStringLiteral("ERROR: Could not send sms to %s"), {reply.SenderPhoneNumber}) +
+        cameras.logAt(LogLevel::Error, trFill(QStringLiteral("ERROR: Could not send sms to %s"), {reply.SenderPhoneNumber}) +
                     QStringLiteral(". ") + readNulTerminated(result));
     }
   }

@@ -114,6 +114,7 @@ int runHeadless(int argc, char** argv, const qv::CommandLine& cl) {
     app.quit();
   };
   qv::setRestartHandler([&] { QMetaObject::invokeMethod(&app, endProgram, Qt::QueuedConnection); });
+  // SIGTERM, SIGHUP (the SSH session that started us is gone) and SIGINT: the shutdown steps.
   qv::SignalShutdown signalGuard(endProgram);
   if (core.startUp(optionsFrom(cl)) != qv::ProgramCore::StartResult::Ready) return 1;
   qv::loadRecordingVideoQuality(qv::UserRegistry(qv::branding().applicationTitle));
@@ -175,7 +176,7 @@ int runWindowed(int argc, char** argv, const qv::CommandLine& cl) {
   QObject::connect(&window, &qv::TMainForm::closed, &app, endProgram);
   // "Yes" to the restart offer closes the main window: the close request, then the shutdown.
   qv::setRestartHandler([&] { QMetaObject::invokeMethod(&window, [&] { window.close(); }, Qt::QueuedConnection); });
-  // SIGTERM and SIGINT end the program with the shutdown steps, without any question.
+  // SIGTERM, SIGHUP and SIGINT end the program with the shutdown steps, without any question.
   qv::SignalShutdown signalGuard([&] {
     window.saveWindowPosition();
     endProgram();
@@ -197,6 +198,8 @@ int runWindowed(int argc, char** argv, const qv::CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Qt's own warnings get their journal priority like the event log's lines.
+  qv::installQtMessageLevels();
   const qv::CommandLine cl = qv::parseCommandLine(argumentsOf(argc, argv));
   if (!cl.error.isEmpty()) {
     std::fprintf(stderr, "%s\n%s\n", qPrintable(cl.error), qPrintable(qv::commandLineUsage()));
@@ -204,6 +207,10 @@ int main(int argc, char** argv) {
   }
   if (cl.help) {
     std::printf("%s\n", qPrintable(qv::commandLineUsage()));
+    return 0;
+  }
+  if (cl.version) {
+    std::printf("%s\n", qPrintable(qv::versionText()));
     return 0;
   }
   if (!cl.dumpSettingsPath.isEmpty() || !cl.dumpCamerasPath.isEmpty()) {

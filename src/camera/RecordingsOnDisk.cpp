@@ -58,7 +58,7 @@ bool UpdateListOfAvailableSnaphots(QStringList& list, const QString& outputFolde
   QStringList names;
   if (!listFiles(outputFolder, names)) {
     if (errno == ENOENT || errno == ENOTDIR) return true;
-    logLine(tr(QStringLiteral("ERROR: Could not update the list of available snapshots in directory ")) +
+    logLine(LogLevel::Error, tr(QStringLiteral("ERROR: Could not update the list of available snapshots in directory ")) +
             withSlash(outputFolder));
     return false;
   }

@@ -95,7 +95,8 @@ void CameraStore::adoptTitle(TCameraSettings& settings, bool numberRepeats) cons
   if (numberRepeats) title = uniqueCameraTitle(title, m_cameras);
   settings.CustomTitle = title;
   if (title != raw)
-    logLine(withTitle(tr(QStringLiteral("The title of camera %s was changed when it was loaded: "
+    logLine(LogLevel::Warning,
+            withTitle(tr(QStringLiteral("The title of camera %s was changed when it was loaded: "
                                         "titles must be unique and usable in file names.")),
                       title));
 }
@@ -163,9 +164,10 @@ bool CameraStore::save(const CameraGridLayout& grid) {
 
 bool CameraStore::saveCurrent(const CameraGridLayout& grid) {
   if (m_startupLoadFailed && !m_changed) {
-    logLine(tr(QStringLiteral(
+    logLine(LogLevel::Warning,
+            tr(QStringLiteral(
                 "The cameras were not loaded completely, so the camera file is kept as it was: ")) +
-            camerasFilePath());
+                camerasFilePath());
     return false;
   }
   return write(grid);
@@ -184,7 +186,8 @@ bool CameraStore::write(const CameraGridLayout& grid) {
   }
   m_known = content;
   for (const QString& failed : replaced.failedBackups)
-    logLine(tr(QStringLiteral("Could not keep the previous camera file as ")) + failed);
+    logLine(LogLevel::Error,
+            tr(QStringLiteral("Could not keep the previous camera file as ")) + failed);
   if (!replaced.datedBackup.isEmpty()) logLine(keptBackupText(path, replaced.datedBackup));
   return true;
 }

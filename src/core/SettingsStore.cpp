@@ -76,9 +76,10 @@ bool SettingsStore::writeSettings(const TGlobalSettings& settings) {
 
 bool SettingsStore::saveCurrent(const TGlobalSettings& settings) {
   if (m_loadFailed && !m_changed) {
-    logLine(tr(QStringLiteral("The settings were not loaded completely, so the settings file is "
+    logLine(LogLevel::Warning,
+            tr(QStringLiteral("The settings were not loaded completely, so the settings file is "
                               "kept as it was: ")) +
-            settingsFilePath());
+                settingsFilePath());
     return false;
   }
   return write(settings);
@@ -94,7 +95,8 @@ bool SettingsStore::write(const TGlobalSettings& settings) {
   }
   m_known = content;
   for (const QString& failed : replaced.failedBackups)
-    logLine(tr(QStringLiteral("Could not keep the previous settings file as ")) + failed);
+    logLine(LogLevel::Error,
+            tr(QStringLiteral("Could not keep the previous settings file as ")) + failed);
   if (!replaced.datedBackup.isEmpty()) logLine(keptBackupText(path, replaced.datedBackup));
   return true;
 }

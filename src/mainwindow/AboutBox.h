@@ -2,9 +2,9 @@
 // "About...": the application title in a large font, the version and the publisher's notice.
 #include <QDialog>
 
-namespace qv {
+#include "platform/Version.h"
 
-inline constexpr const char* kProgramVersion = "4.7";
+namespace qv {
 
 class AboutBox : public QDialog {
   Q_OBJECT

@@ -964,7 +964,7 @@ void TMainForm::openLogLink(const QString& link) {
   const QString path = QDir::cleanPath(target);
   if (!QFileInfo::exists(path)) {
     m_prompt->showError(qv::tr(QStringLiteral("Cannot play: file does not exist:")) + u'\n' + path);
-    logLine(qv::tr(QStringLiteral("ERROR: ")) + qv::tr(QStringLiteral("Cannot play: file does not exist:")) +
+    logLine(LogLevel::Error, qv::tr(QStringLiteral("ERROR: ")) + qv::tr(QStringLiteral("Cannot play: file does not exist:")) +
             u' ' + path);
     return;
   }

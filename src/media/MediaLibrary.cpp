@@ -32,7 +32,7 @@ QDateTime modificationTime(const struct stat& st) {
 }
 
 void logLoadError(const QString& folder) {
-  logLine(tr(QStringLiteral("ERROR: Could not load the list of available videos and photos in directory ")) +
+  logLine(LogLevel::Error, tr(QStringLiteral("ERROR: Could not load the list of available videos and photos in directory ")) +
           withSlash(folder));
 }
 

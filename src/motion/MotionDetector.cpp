@@ -16,7 +16,7 @@ namespace {
 constexpr int MaxPendingTriggers = 1 << 20;
 
 void logFailure(const char* what, const std::exception& e) {
-  logLine(tr("ERROR: ") + QString::fromLatin1(what) + QStringLiteral(": ") +
+  logLine(LogLevel::Error, tr("ERROR: ") + QString::fromLatin1(what) + QStringLiteral(": ") +
           QString::fromLocal8Bit(e.what()));
 }
 
@@ -56,7 +56,7 @@ void TImplMotionDetector::applyGridSize(int x, int y) {
     FInternalGrid.SetGridSize(x, y, FCurrentLevel);
     FReset = true;
     if (qint64(FInternalGrid.gridXSize()) * FInternalGrid.gridYSize() > ExcessiveCellCount)
-      logLine(tr("excessive grid size"));
+      logLine(LogLevel::Warning, tr("excessive grid size"));
   } catch (const std::exception& e) {
     logFailure("motion detector grid size", e);
   }

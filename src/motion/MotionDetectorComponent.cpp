@@ -51,7 +51,7 @@ void MotionDetectorComponent::deliverReport() {
     else
       emit motionNotDetected(report.frameNumber, report.frameTime);
   } catch (const std::exception& e) {
-    logLine(tr("ERROR: ") + QString::fromLocal8Bit(e.what()));
+    logLine(LogLevel::Error, tr("ERROR: ") + QString::fromLocal8Bit(e.what()));
   } catch (...) {
   }
   m_delivering = false;

@@ -162,6 +162,7 @@ void ProgramCore::freeCamera(TCamera& camera) {
 void ProgramCore::shutdown() {
   if (m_quitAtOnce || m_shutDown || !m_started) return;
   m_shutDown = true;
+  logLine(qv::tr(QStringLiteral("Shutting down")));
   // 1.
   m_state.IsClosing = true;
   // 2.
@@ -187,7 +188,7 @@ void ProgramCore::shutdown() {
         QCoreApplication::processEvents();
       }
       if (runtime->timersBusy()) {
-        logLine(trFilled(QStringLiteral("ERROR: The timers of camera %s stay busy; the program ends now."),
+        logLine(LogLevel::Error, trFilled(QStringLiteral("ERROR: The timers of camera %s stay busy; the program ends now."),
                          {camera->CustomTitle}));
         m_terminate();
         return;
@@ -208,6 +209,8 @@ void ProgramCore::shutdown() {
     wipeString(user.Password);
   }
   m_settings.LimitedUsers.clear();
+  // The last line of a run: whoever reads the log knows every file was closed before it.
+  logLine(qv::tr(QStringLiteral("Stopped")));
 }
 
 }  // namespace qv

@@ -131,10 +131,12 @@ WebRole WebSite::authenticate(const WebRequest& request, WebSession* session, We
           "Web login refused: an account without a password cannot log in over the web. Set a "
           "password in the General settings.")));
     const QString address = QString::fromStdString(request.clientAddress);
-    logLine(trFilled(QStringLiteral("Web access: failed login from %s as user \"%s\""),
+    logLine(LogLevel::Warning,
+            trFilled(QStringLiteral("Web access: failed login from %s as user \"%s\""),
                      {address, loggableUserName(given.user)}));
     if (const int refused = m_throttle.failed(request.clientAddress, m_parts.nowMs()))
       logLine(
+          LogLevel::Warning,
           trFilled(QStringLiteral("Web access: too many failed logins from %s; refused for %d s"),
                    {address})
               .replace(QLatin1String("%d"), QString::number(refused)));

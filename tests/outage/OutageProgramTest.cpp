@@ -2,7 +2,7 @@
 // for 45 s: first while a scheduled and a manual recording run, then during an alert recording.
 // Every camera must be back within one reconnection tick of the stream's return, the recordings
 // must go on in new files that all play, monitoring must stay as it was, and the resumed alert
-// recording must end with its continuation.
+// recording must end with its continuation. The shutdown lists the recordings it closes.
 #include "FixtureServers.h"
 #include "MediaProbe.h"
 #include "ProgramProcess.h"
@@ -290,6 +290,18 @@ TEST_F(OutageProgram, CamerasComeBackWithTheirRecordingsAfterTwoOutages) {
   EXPECT_EQ(log.count(QStringLiteral("Monitoring is stopped on camera")), 0);
 
   EXPECT_TRUE(program.terminate()) << program.output().toStdString();
+
+  // The shutdown lists each recording it closes (the scheduled and the manual one still run)
+  // and "Stopped" ends the log.
+  const QString all = program.output();
+  const qsizetype shutting = all.indexOf(QStringLiteral(" Shutting down\n"));
+  ASSERT_GE(shutting, 0) << all.toStdString();
+  for (const QString& t : {QStringLiteral("Sched"), QStringLiteral("Hand")})
+    EXPECT_GT(all.lastIndexOf(QStringLiteral("Video recording is complete on camera ") + t +
+                              QStringLiteral(". Output file: ")),
+              shutting)
+        << t.toStdString() << "'s recording closed at shutdown is not listed";
+  EXPECT_TRUE(all.trimmed().endsWith(QStringLiteral(" Stopped"))) << all.right(2000).toStdString();
 
   // One file per stretch of pictures, each complete and playable.
   const std::map<QString, int> expected = {{QStringLiteral("Sched_rec_"), 3},

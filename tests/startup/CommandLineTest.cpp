@@ -17,6 +17,7 @@ struct Expected {
   QString analyzeFile;
   QStringList analyzeRest;
   bool help = false;
+  bool version = false;
   QString errorStart;  // empty: no error
 };
 
@@ -62,6 +63,10 @@ TEST(CommandLine, Table) {
   analyzeEq.analyzeFile = QStringLiteral("clip.mp4");
   Expected help;
   help.help = true;
+  Expected version;
+  version.version = true;
+  Expected headlessVersion = version;
+  headlessVersion.headless = true;
 
   const Case cases[] = {
       {"nothing", {}, Expected{}},
@@ -100,6 +105,11 @@ TEST(CommandLine, Table) {
        error("Option --analyze-motion needs a value.")},
       {"help", {"--help"}, help},
       {"-h", {"-h"}, help},
+      {"--version", {"--version"}, version},
+      {"-V", {"-V"}, version},
+      {"version among other options", {"--headless", "-V"}, headlessVersion},
+      {"-v is not the version", {"-v"}, error("Unknown option: -v")},
+      {"--version takes no value", {"--version=1"}, error("Unknown option: --version=1")},
       {"unknown option", {"--bogus"}, error("Unknown option: --bogus")},
       {"near miss", {"--headless=1"}, error("Unknown option: --headless=1")},
       {"prefix of an option", {"--dump-settingsX", "a"}, error("Unknown option: --dump-settingsX")},
@@ -123,6 +133,7 @@ TEST(CommandLine, Table) {
     EXPECT_EQ(r.analyzeMotionFile, e.analyzeFile);
     EXPECT_EQ(r.analyzeMotionArguments, e.analyzeRest);
     EXPECT_EQ(r.help, e.help);
+    EXPECT_EQ(r.version, e.version);
   }
 }
 

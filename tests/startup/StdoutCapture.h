@@ -1,5 +1,6 @@
 #pragma once
-// Catches what the process writes to its standard output (file descriptor 1) while it lives.
+// Catches what the process writes to its standard output (file descriptor 1), or to another
+// descriptor such as standard error, while it lives.
 #include <unistd.h>
 
 #include <QByteArray>
@@ -11,11 +12,11 @@ namespace qvtest {
 
 class StdoutCapture {
 public:
-  StdoutCapture() {
+  explicit StdoutCapture(int fd = STDOUT_FILENO) : m_fd(fd) {
     if (!m_file.open()) return;
-    std::fflush(stdout);
-    m_saved = ::dup(STDOUT_FILENO);
-    if (m_saved >= 0) ::dup2(m_file.handle(), STDOUT_FILENO);
+    flush();
+    m_saved = ::dup(m_fd);
+    if (m_saved >= 0) ::dup2(m_file.handle(), m_fd);
   }
   ~StdoutCapture() { finish(); }
   StdoutCapture(const StdoutCapture&) = delete;
@@ -23,11 +24,11 @@ public:
 
   bool active() const { return m_saved >= 0; }
 
-  // Restores standard output and returns everything written since construction.
+  // Restores the descriptor and returns everything written to it since construction.
   QByteArray finish() {
     if (m_saved >= 0) {
-      std::fflush(stdout);
-      ::dup2(m_saved, STDOUT_FILENO);
+      flush();
+      ::dup2(m_saved, m_fd);
       ::close(m_saved);
       m_saved = -1;
       QFile read(m_file.fileName());
@@ -37,6 +38,12 @@ public:
   }
 
 private:
+  void flush() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+  }
+
+  int m_fd;
   QTemporaryFile m_file;
   int m_saved = -1;
   QByteArray m_captured;

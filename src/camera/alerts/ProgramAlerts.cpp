@@ -58,15 +58,18 @@ bool startAlertSend(const std::shared_ptr<MailQueue>& q, EmailJob job,
   return q->sends.start([q, job = std::move(job), ticket, timeouts,
                          send = q->send]() mutable -> BackgroundSends::GuiPart {
     QStringList lines;
+    LogLevel level = LogLevel::Error;
     try {
-      lines = send(job, timeouts).logLines;
+      const SendReport report = send(job, timeouts);
+      lines = report.logLines;
+      level = report.level;
     } catch (...) {
       lines = {trFill(QStringLiteral("ERROR: Could not send email to %s"),
                       {job.settings.notification_SMTPRecipient})};
     }
     // Moved out: an abandoned worker frees the mailer when its dropped GUI part goes.
-    return [q, ticket = std::move(ticket), lines]() mutable {
-      for (const QString& line : lines) logLine(line);
+    return [q, ticket = std::move(ticket), lines, level]() mutable {
+      for (const QString& line : lines) logLine(level, line);
       passOn(q, std::move(ticket));
     };
   });
@@ -79,11 +82,11 @@ void passOn(const std::shared_ptr<MailQueue>& q, std::shared_ptr<MailerTicket> t
     MailQueue::Waiting next = std::move(q->waiting.front());
     q->waiting.pop_front();
     if (q->closed) {
-      logLine(notSentLine(next.job, kClosing));
+      logLine(LogLevel::Error, notSentLine(next.job, kClosing));
       continue;
     }
     if (startAlertSend(q, next.job, ticket)) return;
-    logLine(notSentLine(next.job, kNotStarted));
+    logLine(LogLevel::Error, notSentLine(next.job, kNotStarted));
   }
   q->sending = false;
 }
@@ -99,7 +102,7 @@ void startWaiting(const std::shared_ptr<MailQueue>& q) {
 
 void queueAlertEmail(const std::shared_ptr<MailQueue>& q, const void* camera, EmailJob job) {
   if (q->closed) {
-    logLine(notSentLine(job, kClosing));
+    logLine(LogLevel::Error, notSentLine(job, kClosing));
     return;
   }
   for (MailQueue::Waiting& w : q->waiting) {
@@ -116,12 +119,12 @@ void queueAlertEmail(const std::shared_ptr<MailQueue>& q, const void* camera, Em
       q->sending = true;
       if (startAlertSend(q, job, std::make_shared<MailerTicket>(std::move(*ticket)))) return;
       q->sending = false;
-      logLine(notSentLine(job, kNotStarted));
+      logLine(LogLevel::Error, notSentLine(job, kNotStarted));
       return;
     }
   }
   if (int(q->waiting.size()) >= ProgramAlerts::kMaxWaitingAlertEmails) {
-    logLine(notSentLine(job, kQueueFull));
+    logLine(LogLevel::Error, notSentLine(job, kQueueFull));
     return;
   }
   q->waiting.push_back({camera, std::move(job)});
@@ -158,7 +161,7 @@ void ProgramAlerts::dropWaitingAlertEmails() {
   m_mail->closed = true;
   std::deque<MailQueue::Waiting> dropped;
   dropped.swap(m_mail->waiting);
-  for (const MailQueue::Waiting& w : dropped) logLine(notSentLine(w.job, kClosing));
+  for (const MailQueue::Waiting& w : dropped) logLine(LogLevel::Error, notSentLine(w.job, kClosing));
 }
 
 int ProgramAlerts::waitingAlertEmails() const { return int(m_mail->waiting.size()); }
@@ -205,7 +208,7 @@ void ProgramAlerts::SMSOnTimer(TCamera& camera, std::atomic<bool>& timerTag, boo
         const QString failure = sendAlertSms(request, gateway);
         return [failure, inFlight, key] {
           inFlight->erase(key);
-          if (!failure.isEmpty()) logLine(failure);
+          if (!failure.isEmpty()) logLine(LogLevel::Error, failure);
         };
       });
   if (!started) m_smsInFlight->erase(key);

@@ -66,4 +66,6 @@ EmailJob RuntimeSmsCameraControl::snapshotEmailJob(int index) {
 
 void RuntimeSmsCameraControl::log(const QString& line) { logLine(line); }
 
+void RuntimeSmsCameraControl::logAt(LogLevel level, const QString& line) { logLine(level, line); }
+
 }  // namespace qv

@@ -25,6 +25,7 @@ public:
   void captureSnapshot(int index) override;
   EmailJob snapshotEmailJob(int index) override;
   void log(const QString& line) override;
+  void logAt(LogLevel level, const QString& line) override;
 
 private:
   CameraList& m_cameras;

@@ -65,6 +65,12 @@ public:
   virtual bool RecordingRequested() const { return IsRecording(); }
   // Starts a recording again with the settings of the last one (after a reconnection).
   virtual void RestartRecording() = 0;
+  // After Stop: waits until the recording's file is complete and OnRecordingCompleted is queued
+  // for this object; false when that took longer than `timeoutMs`.
+  virtual bool waitForRecordingFinished(int timeoutMs) {
+    (void)timeoutMs;
+    return true;
+  }
   // Captures the current frame to <snapshot folder>/<prefix>NNNNNN.jpg; the path or empty.
   virtual QString CaptureFrameTo(const QString& prefix) = 0;
   virtual QImage LastFrame() const = 0;

@@ -1,5 +1,6 @@
 #include "camera/runtime/CameraRuntime.h"
 
+#include <QCoreApplication>
 #include <climits>
 
 #include "camera/RecordingsOnDisk.h"
@@ -24,6 +25,8 @@ namespace qv {
 namespace {
 constexpr double kMinimumMotionRatio = 0.001;
 constexpr qint64 kFalseAlertQuiet_sec = 5;
+// How long deleting an engine waits for its recording's file to be completed.
+constexpr int kRecordingFinishWait_ms = 30000;
 
 QString alertKind() { return QStringLiteral("_alert_"); }
 QString recKind() { return QStringLiteral("_rec_"); }
@@ -107,8 +110,8 @@ bool CameraRuntime::isSelected() const {
          m_ctx.state->SelCamIndex >= 0;
 }
 
-void CameraRuntime::alarmNotice(const QString& line) {
-  logLine(line);
+void CameraRuntime::alarmNotice(const QString& line, LogLevel level) {
+  logLine(level, line);
   if (m_ctx.ui && m_ctx.prompt && !m_ctx.ui->mainWindowShowing() && m_ctx.ui->trayIconVisible())
     m_ctx.prompt->trayBalloon(qv::tr(QStringLiteral("ALARM!!!")), line);
 }
@@ -220,7 +223,16 @@ void CameraRuntime::GrabberPlay() {
 
 void CameraRuntime::GrabberDelete() {
   if (!m_engine) return;
-  m_engine->Stop();
+  CameraEngine* engine = m_engine.get();
+  // Nothing the engine still has queued may start alarm work on a camera that is going away;
+  // only the end of its recording is still reported.
+  disconnect(engine, nullptr, this, nullptr);
+  connect(engine, &CameraEngine::OnRecordingCompleted, this, &CameraRuntime::onRecordingCompleted);
+  engine->Stop();
+  // The file is completed on the encoder thread, whose report would otherwise arrive after the
+  // engine is gone: the log would never list a recording closed here (e.g. at shutdown).
+  if (engine->waitForRecordingFinished(kRecordingFinishWait_ms))
+    QCoreApplication::sendPostedEvents(engine, QEvent::MetaCall);
   if (m_ctx.ui) m_ctx.ui->removeView(m_camera);
   m_engine.reset();
 }
@@ -267,16 +279,16 @@ void CameraRuntime::onRecordingCompleted(const QString& path) {
 }
 
 void CameraRuntime::onAuthenticationNeeded() {
-  logLine(trFilled(QStringLiteral("Authentication needed for camera %s"), {m_camera.CustomTitle}));
+  logLine(LogLevel::Warning, trFilled(QStringLiteral("Authentication needed for camera %s"), {m_camera.CustomTitle}));
 }
 
 void CameraRuntime::onDeviceLost() {
-  logLine(qv::tr(QStringLiteral("CONNECTION ERROR: Device is lost: ")) + m_camera.CustomTitle + u'!');
+  logLine(LogLevel::Error, qv::tr(QStringLiteral("CONNECTION ERROR: Device is lost: ")) + m_camera.CustomTitle + u'!');
   lossReaction();
 }
 
 void CameraRuntime::onDeviceReconnecting() {
-  logLine(qv::tr(QStringLiteral("CONNECTION ERROR: Device is lost: ")) + m_camera.CustomTitle);
+  logLine(LogLevel::Error, qv::tr(QStringLiteral("CONNECTION ERROR: Device is lost: ")) + m_camera.CustomTitle);
   lossReaction();
 }
 
@@ -397,12 +409,14 @@ void CameraRuntime::onMotionDetected(double ratio) {
         alarmNotice(alarmLine(
             c.CustomTitle,
             trFilled(QStringLiteral("Sirene is not available: %s was not found in %s"),
-                     {sound.file, sound.folders})));
+                     {sound.file, sound.folders})),
+            LogLevel::Warning);
         break;
       case AlarmSoundStart::Outcome::Unplayable:
         alarmNotice(alarmLine(c.CustomTitle,
                               trFilled(QStringLiteral("Sirene is not available: %s could not be played"),
-                                       {sound.file})));
+                                       {sound.file})),
+                    LogLevel::Warning);
         break;
     }
   }
@@ -480,7 +494,7 @@ void CameraRuntime::SnapshotOnTimer() {
       c.Snapshot_Counter = 0;
       const QString path = m_engine ? m_engine->CaptureFrameTo(c.CustomTitle + alertKind()) : QString();
       if (path.isEmpty())
-        logLine(trFilled(QStringLiteral("ERROR: could not capture snapshot from camera %s"),
+        logLine(LogLevel::Error, trFilled(QStringLiteral("ERROR: could not capture snapshot from camera %s"),
                          {c.CustomTitle}));
     }
     if (c.Snapshot_SecondsSinceLastDetection >= c.recording_DurationOfCapture_sec)

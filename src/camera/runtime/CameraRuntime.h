@@ -12,6 +12,7 @@
 #include "camera/runtime/CameraTimer.h"
 #include "camera/runtime/RuntimeContext.h"
 #include "core/Camera.h"
+#include "platform/Log.h"
 
 namespace qv {
 
@@ -131,7 +132,7 @@ private:
   bool closing() const;
   TDateTime now() const;
   // A log line of the alarm pipeline: the event log and, while the window is hidden, a balloon.
-  void alarmNotice(const QString& line);
+  void alarmNotice(const QString& line, LogLevel level = LogLevel::Info);
 
   TCamera& m_camera;
   RuntimeContext& m_ctx;

@@ -154,6 +154,10 @@ bool TAdvancedVideoGrabber::IsRecording() const {
 
 bool TAdvancedVideoGrabber::RecordingRequested() const { return m_recorder.isRecording(); }
 
+bool TAdvancedVideoGrabber::waitForRecordingFinished(int timeoutMs) {
+  return m_recorder.waitForIdle(timeoutMs);
+}
+
 void TAdvancedVideoGrabber::RestartRecording() {
   m_recorder.startRecording();
   m_grabber.markRecording(true);

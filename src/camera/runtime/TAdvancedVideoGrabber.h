@@ -40,6 +40,7 @@ public:
   bool IsRecording() const override;
   bool RecordingRequested() const override;
   void RestartRecording() override;
+  bool waitForRecordingFinished(int timeoutMs) override;
   QString CaptureFrameTo(const QString& prefix) override;
   QImage LastFrame() const override;
 

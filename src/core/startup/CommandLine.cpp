@@ -1,6 +1,7 @@
 #include "core/startup/CommandLine.h"
 
 #include "core/startup/Translation.h"
+#include "platform/Version.h"
 
 namespace qv {
 
@@ -53,6 +54,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
       result.headless = true;
     } else if (argument == QStringLiteral("--help") || argument == QStringLiteral("-h")) {
       result.help = true;
+    } else if (argument == QStringLiteral("--version") || argument == QStringLiteral("-V")) {
+      result.version = true;
     } else if (argument == startMonitoring) {
       result.startMonitoringDelay_sec = 1;
     } else if (argument.startsWith(startMonitoring + u'=')) {
@@ -93,12 +96,19 @@ QString commandLineUsage() {
       "Usage: quorvex [FILE.cams] [options]\n"
       "  FILE.cams                   load this camera file instead of the stored one\n"
       "  -hide, /hide                start hidden in the tray\n"
-      "  --headless                  run without a window; the event log goes to standard output\n"
+      "  --headless                  run without a window; the event log goes to standard output.\n"
+      "                              SIGTERM, SIGHUP (e.g. a closed SSH session) and SIGINT (Ctrl+C)\n"
+      "                              end it cleanly: every recording is closed and the cameras are\n"
+      "                              saved. A repeated SIGTERM or SIGHUP within 2 seconds is the same\n"
+      "                              request; SIGINT twice, or another signal later, ends it at once.\n"
       "  --start-monitoring[=SECONDS]  start monitoring every camera after SECONDS (default 1)\n"
       "  --dump-settings PATH        print the settings file PATH as JSON\n"
       "  --dump-cameras PATH         print the camera file PATH as JSON\n"
       "  --analyze-motion FILE [ARGS...]  run the motion detector over a video file\n"
+      "  --version, -V               print the program's name and version\n"
       "  --help                      show this text"));
 }
+
+QString versionText() { return QStringLiteral("Quorvex ") + QLatin1String(kProgramVersion); }
 
 }  // namespace qv

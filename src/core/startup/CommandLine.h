@@ -19,6 +19,7 @@ struct CommandLine {
   QString analyzeMotionFile;
   QStringList analyzeMotionArguments;  // everything after FILE, untouched
   bool help = false;
+  bool version = false;  // --version, -V
   QString error;  // set when the command line cannot be used; the program prints it and stops
 };
 
@@ -29,5 +30,8 @@ CommandLine parseCommandLine(const QStringList& arguments);
 
 // The --help text.
 QString commandLineUsage();
+
+// The --version text: "Quorvex 4.7".
+QString versionText();
 
 }  // namespace qv

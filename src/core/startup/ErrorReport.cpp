@@ -29,7 +29,7 @@ QString restartOfferText(const QString& message) {
 }
 
 void reportError(const QString& message, bool offerRestart) {
-  logLine(tr(QStringLiteral("ERROR: ")) + message);
+  logLine(LogLevel::Error, tr(QStringLiteral("ERROR: ")) + message);
   Prompt* prompt = gPrompt.load();
   if (!prompt) return;
   if (!offerRestart) {

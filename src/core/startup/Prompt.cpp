@@ -5,8 +5,8 @@
 
 namespace qv {
 
-void HeadlessPrompt::showError(const QString& text) { logLine(text); }
-void HeadlessPrompt::warn(const QString& text) { logLine(text); }
+void HeadlessPrompt::showError(const QString& text) { logLine(LogLevel::Error, text); }
+void HeadlessPrompt::warn(const QString& text) { logLine(LogLevel::Warning, text); }
 void HeadlessPrompt::inform(const QString& text) { logLine(text); }
 
 bool HeadlessPrompt::askYesNo(const QString& text, bool safeDefault) {

@@ -118,7 +118,7 @@ struct AviRecorder::Impl {
 
   void report(const QString& message) {
     if (quiet) return;
-    logLine(message);
+    logLine(LogLevel::Error, message);
     emit q->recordingFailed(message);
   }
 

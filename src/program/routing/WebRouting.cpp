@@ -271,7 +271,7 @@ int WebRouting::routineOnWorker(bool showing, int port, const QString& title,
                                    "check your basic Internet connection, then run Wizard again.")),
                  false, qv::tr(QStringLiteral("Learn how to resolve Internet connection problems")));
     else
-      logLine(qv::tr(QStringLiteral("Web access configuration failed: No Internet access.")));
+      logLine(LogLevel::Error, qv::tr(QStringLiteral("Web access configuration failed: No Internet access.")));
     return NoInternet;
   }
 
@@ -320,7 +320,7 @@ int WebRouting::routineOnWorker(bool showing, int port, const QString& title,
                           {QString::number(port), local, QString::number(port)}),
                  false, qv::tr(QStringLiteral("Learn how to apply port forwarding")));
     else
-      logLine(qv::tr(QStringLiteral("Web access configuration failed: Router uPNP disabled.")));
+      logLine(LogLevel::Error, qv::tr(QStringLiteral("Web access configuration failed: Router uPNP disabled.")));
     return UpnpDisabled;
   }
   // The loopback "mapping" asks the router nothing; removing it later would delete whatever
@@ -348,7 +348,7 @@ int WebRouting::routineOnWorker(bool showing, int port, const QString& title,
                                    "correct this.")),
                  false, qv::tr(QStringLiteral("Learn how to correct this")));
     else
-      logLine(qv::tr(QStringLiteral(
+      logLine(LogLevel::Error, qv::tr(QStringLiteral(
           "Web access configuration failed: External port is NOT visible on the Internet.")));
     return NotVisible;
   }

@@ -80,7 +80,7 @@ bool WebAccessService::startServer(int port) {
     QString error;
     cert = certificate(error);
     if (!cert) {
-      logLine(trFilled(QStringLiteral("ERROR: The web server could not start on port %s: %s"),
+      logLine(LogLevel::Error, trFilled(QStringLiteral("ERROR: The web server could not start on port %s: %s"),
                        {QString::number(port), error}));
       return false;
     }
@@ -88,7 +88,7 @@ bool WebAccessService::startServer(int port) {
   const WebHttpServer::Tls tls{cert ? cert->certificatePem : QByteArray(),
                                cert ? cert->keyPem : QByteArray()};
   if (!m_server->start(kListenAddress, port, cert ? &tls : nullptr)) {
-    logLine(trFilled(QStringLiteral("ERROR: The web server could not start on port %s: %s"),
+    logLine(LogLevel::Error, trFilled(QStringLiteral("ERROR: The web server could not start on port %s: %s"),
                      {QString::number(port), tr(m_server->errorText())}));
     return false;
   }

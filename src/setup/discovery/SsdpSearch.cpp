@@ -1,5 +1,6 @@
 #include "setup/discovery/SsdpSearch.h"
 
+#include "platform/Version.h"
 #include "setup/discovery/UdpSocket.h"
 
 #include <QSet>
@@ -17,7 +18,7 @@ QByteArray ssdpSearchRequest(const QByteArray& searchTarget, int mxSeconds) {
          "ST: " +
          searchTarget +
          "\r\n"
-         "USER-AGENT: Linux UPnP/1.1 Quorvex/4.7\r\n\r\n";
+         "USER-AGENT: Linux UPnP/1.1 Quorvex/" + QByteArray(kProgramVersion) + "\r\n\r\n";
 }
 
 std::optional<SsdpAnswer> parseSsdpAnswer(const QByteArray& datagram) {

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "core/startup/Branding.h"
-#include "mainwindow/AboutBox.h"
+#include "platform/Version.h"
 #include "platform/AppPaths.h"
 #include "program/update/UpdateService.h"
 #include "ui/player/FileManagerReveal.h"
