@@ -1,7 +1,9 @@
 // The .deb that cpack makes from this build, unpacked into a private tree with dpkg -x: the
 // files a desktop and a service need are there, every linked library is a declared dependency,
-// the man page lists every option of --help, and the installed program runs the demo camera
-// headless from that tree (finding its sounds in ../share/quorvex) and ends cleanly on SIGTERM.
+// the man page lists every option of --help, lintian, hardening-check and systemd's sandbox
+// rating accept it, and the installed program runs the demo camera headless from that tree
+// (finding its sounds in ../share/quorvex) and ends cleanly on SIGTERM.
+#include "DemoStreamScript.h"
 #include "ProgramProcess.h"
 #include "core/CamerasFile.h"
 #include "core/GlobalSettings.h"
@@ -53,6 +55,21 @@ Finished runTool(const QString& program, const QStringList& args, int timeoutMs 
   r.err = QString::fromUtf8(p.readAllStandardError());
   r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   return r;
+}
+
+// The languages of translations/*.tsv, by their "#!id=" line: the program's own languages.
+QStringList shippedLanguages() {
+  QStringList ids;
+  const QDir dir(qvtest::sourceDir() + QStringLiteral("/translations"));
+  for (const QString& name : dir.entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name)) {
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const QRegularExpressionMatch id =
+        QRegularExpression(QStringLiteral("^#!id=(\\S+)$"), QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(f.read(4096)));
+    if (id.hasMatch()) ids << id.captured(1);
+  }
+  return ids;
 }
 
 // One package for the whole suite: making it is the slow part.
@@ -119,7 +136,8 @@ TEST_F(InstalledPackage, HoldsTheProgramItsDataAndTheDesktopAndServiceFiles) {
       "share/quorvex/demo/demo.cams", "share/applications/quorvex.desktop",
       "share/metainfo/example.quorvex_software.Quorvex.metainfo.xml",
       "share/mime/packages/quorvex.xml", "share/icons/hicolor/scalable/apps/quorvex.svg",
-      "share/man/man1/quorvex.1.gz", "lib/systemd/system/quorvex-headless.service"};
+      "share/man/man1/quorvex.1.gz", "lib/systemd/system/quorvex-headless.service",
+      "share/doc/quorvex/copyright", "share/doc/quorvex/changelog.gz"};
   for (const QString& file : files) {
     EXPECT_TRUE(QFileInfo(installed(file)).isFile()) << file.toStdString();
   }
@@ -153,6 +171,30 @@ TEST_F(InstalledPackage, DesktopEntryAndMetainfoValidate) {
                                                 QRegularExpression::MultilineOption)));
   EXPECT_TRUE(entry.contains(QRegularExpression(QStringLiteral("^Icon=quorvex$"),
                                                 QRegularExpression::MultilineOption)));
+
+  // A menu shows the entry in every language the program speaks.
+  QFile m(installed(QStringLiteral("share/metainfo/example.quorvex_software.Quorvex.metainfo.xml")));
+  ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+  const QString metainfo = QString::fromUtf8(m.readAll());
+  const QString english = QStringLiteral("Watch cameras, detect motion, record and send alerts");
+  const QStringList languages = shippedLanguages();
+  ASSERT_GE(languages.size(), 6);
+  for (const QString& language : languages) {
+    for (const QString& key : {QStringLiteral("GenericName"), QStringLiteral("Comment")}) {
+      const QRegularExpressionMatch line =
+          QRegularExpression(QStringLiteral("^%1\\[%2\\]=(.+)$").arg(key, QRegularExpression::escape(language)),
+                             QRegularExpression::MultilineOption)
+              .match(entry);
+      EXPECT_TRUE(line.hasMatch()) << key.toStdString() << "[" << language.toStdString() << "] is missing";
+      EXPECT_NE(line.captured(1), english) << key.toStdString() << "[" << language.toStdString() << "]";
+    }
+    const QRegularExpressionMatch summary =
+        QRegularExpression(QStringLiteral("<summary xml:lang=\"%1\">([^<]+)</summary>")
+                               .arg(QRegularExpression::escape(language)))
+            .match(metainfo);
+    EXPECT_TRUE(summary.hasMatch()) << "metainfo summary for " << language.toStdString() << " is missing";
+    EXPECT_NE(summary.captured(1), english) << language.toStdString();
+  }
 }
 
 TEST_F(InstalledPackage, ServiceRunsHeadlessAsItsOwnUserInASandbox) {
@@ -163,7 +205,7 @@ TEST_F(InstalledPackage, ServiceRunsHeadlessAsItsOwnUserInASandbox) {
       "ExecStart=/usr/bin/quorvex --headless --start-monitoring", "User=quorvex",
       "Restart=on-failure", "KillSignal=SIGTERM", "ProtectSystem=strict", "NoNewPrivileges=yes",
       "PrivateTmp=yes", "ReadWritePaths=/var/lib/quorvex", "StateDirectory=quorvex",
-      "Environment=XDG_DATA_HOME=/var/lib/quorvex"};
+      "Environment=XDG_DATA_HOME=/var/lib/quorvex", "RuntimeDirectoryMode=0700"};
   for (const QString& line : lines) {
     EXPECT_TRUE(unit.contains(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(line) +
                                                  QStringLiteral("$"),
@@ -176,6 +218,52 @@ TEST_F(InstalledPackage, ServiceRunsHeadlessAsItsOwnUserInASandbox) {
   ASSERT_TRUE(stop.hasMatch());
   // The clean end completes a recording; it needs a few seconds.
   EXPECT_GE(stop.captured(1).toInt(), 15);
+}
+
+// Debian's own judges of a package: lintian's policy checks, hardening-check's look at the
+// program's machine code, and systemd's rating of the service's sandbox.
+TEST_F(InstalledPackage, LintianFindsNoErrorsWarningsOrPedanticComplaints) {
+  const Finished lintian = runTool(QStringLiteral("lintian"),
+                          {QStringLiteral("--pedantic"), QStringLiteral("--tag-display-limit"),
+                           QStringLiteral("0"), deb},
+                          300000);
+  ASSERT_NE(lintian.exitCode, -1) << lintian.err.toStdString();
+  QStringList complaints;
+  for (const QString& line : lintian.out.split(u'\n')) {
+    if (QRegularExpression(QStringLiteral("^[EWP]: ")).match(line).hasMatch()) complaints << line;
+  }
+  EXPECT_TRUE(complaints.isEmpty()) << complaints.join(u'\n').toStdString();
+  EXPECT_EQ(lintian.exitCode, 0) << (lintian.out + lintian.err).toStdString();
+}
+
+TEST_F(InstalledPackage, ProgramIsBuiltWithDebiansHardening) {
+  const Finished check = runTool(QStringLiteral("hardening-check"), {program()});
+  // Every feature present: hardening-check fails when one is missing.
+  EXPECT_EQ(check.exitCode, 0) << (check.out + check.err).toStdString();
+  for (const QString& feature : {QStringLiteral("Position Independent Executable"), QStringLiteral("Stack protected"),
+                                 QStringLiteral("Fortify Source functions"), QStringLiteral("Read-only relocations"),
+                                 QStringLiteral("Immediate binding"), QStringLiteral("Control flow integrity")}) {
+    EXPECT_TRUE(check.out.contains(QRegularExpression(QStringLiteral("^ ") + QRegularExpression::escape(feature) +
+                                                      QStringLiteral(": yes"),
+                                                      QRegularExpression::MultilineOption)))
+        << feature.toStdString() << "\n"
+        << check.out.toStdString();
+  }
+}
+
+TEST_F(InstalledPackage, ServiceSandboxRatesAtMostTwoAndAHalf) {
+  const QString unit = installed(QStringLiteral("lib/systemd/system/quorvex-headless.service"));
+  const Finished rating =
+      runTool(QStringLiteral("systemd-analyze"), {QStringLiteral("security"), QStringLiteral("--offline=true"), unit});
+  ASSERT_EQ(rating.exitCode, 0) << (rating.out + rating.err).toStdString();
+  const QRegularExpressionMatch overall =
+      QRegularExpression(QStringLiteral("Overall exposure level for quorvex-headless\\.service: (\\d+\\.\\d)"))
+          .match(rating.out);
+  ASSERT_TRUE(overall.hasMatch()) << rating.out.toStdString();
+  EXPECT_LE(overall.captured(1).toDouble(), 2.5) << rating.out.toStdString();
+  // The sandbox leaves the devices the program uses: webcams and sound cards.
+  EXPECT_TRUE(rating.out.contains(QStringLiteral("char-alsa:rw"))) << rating.out.toStdString();
+  EXPECT_TRUE(rating.out.contains(QStringLiteral("char-video4linux:rw"))) << rating.out.toStdString();
 }
 
 TEST_F(InstalledPackage, ManPageNamesEveryOptionOfHelpAndRendersWithoutWarnings) {
@@ -280,11 +368,14 @@ TEST_F(InstalledPackage, InstalledProgramReadsSettingsAndTheDemoCameraFile) {
   const QJsonObject json = QJsonDocument::fromJson(dump.out.toUtf8()).object();
   EXPECT_EQ(json.value(QStringLiteral("WebAccess_Port")).toInt(), 8123) << dump.out.toStdString();
 
-  // The shipped demo file points at the demo stream's default address.
+  // The shipped demo file points at the shipped demo stream's default port.
+  const qvtest::DemoStreamAddress stream =
+      qvtest::demoStreamAddress(installed(QStringLiteral("share/quorvex/demo/demo-stream")));
+  ASSERT_GT(stream.port, 0);
   const Finished cams = runTool(program(), {QStringLiteral("--dump-cameras"),
                                    installed(QStringLiteral("share/quorvex/demo/demo.cams"))});
   ASSERT_EQ(cams.exitCode, 0) << cams.err.toStdString();
-  EXPECT_TRUE(cams.out.contains(QStringLiteral("\"ipcam_Port\": \"8081\""))) << cams.out.toStdString();
+  EXPECT_TRUE(cams.out.contains(QStringLiteral("\"ipcam_Port\": \"%1\"").arg(stream.port))) << cams.out.toStdString();
   EXPECT_TRUE(cams.out.contains(QStringLiteral("\"CustomTitle\": \"Demo\"")));
 }
 
