@@ -18,7 +18,8 @@ inline DemoStreamAddress demoStreamAddress(const QString& scriptPath) {
   if (!f.open(QIODevice::ReadOnly)) return result;
   const QString script = QString::fromUtf8(f.readAll());
   const QRegularExpressionMatch port =
-      QRegularExpression(QStringLiteral("^PORT=\"\\$\\{PORT:-(\\d{1,5})\\}\"$"), QRegularExpression::MultilineOption)
+      QRegularExpression(QStringLiteral("^PORT=\"\\$\\{PORT:-(\\d{1,5})\\}\"$"),
+                         QRegularExpression::MultilineOption)
           .match(script);
   const QRegularExpressionMatch listen =
       QRegularExpression(QStringLiteral("-listen 1 \"([^\"]+)\"")).match(script);

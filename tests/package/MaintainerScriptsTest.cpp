@@ -2,8 +2,6 @@
 // by a recording fake on PATH: which commands a configure, upgrade, remove and purge run, in
 // which order, and that a failed step that matters fails the script while the service helpers'
 // failures do not. No real user, folder or unit is touched.
-#include "support/TestPaths.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <map>
+
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ std::vector<Case> cases() {
        {},
        true,
        {"install -d -m 0750 /var/lib/quorvex", "getent passwd quorvex",
-        "adduser --system --group --home /var/lib/quorvex --no-create-home --gecos Quorvex video surveillance quorvex",
+        "adduser --system --group --home /var/lib/quorvex --no-create-home --gecos Quorvex video "
+        "surveillance quorvex",
         "install -d -o quorvex -g quorvex -m 0750 /var/lib/quorvex /var/lib/quorvex/Quorvex",
         "deb-systemd-helper update-state " + kUnit},
        {"deb-systemd-helper enable", "deb-systemd-invoke", "systemctl enable", "systemctl start"}},
@@ -65,22 +66,25 @@ std::vector<Case> cases() {
        {"configure", "4.6"},
        {{"FAKE_USER_EXISTS", "1"}},
        true,
-       {"getent passwd quorvex", "install -d -o quorvex -g quorvex -m 0750 /var/lib/quorvex /var/lib/quorvex/Quorvex"},
+       {"getent passwd quorvex",
+        "install -d -o quorvex -g quorvex -m 0750 /var/lib/quorvex /var/lib/quorvex/Quorvex"},
        {"adduser"}},
       {"an upgrade keeps the administrator's enablement",
        "postinst",
        {"configure", "4.6"},
        {{"FAKE_USER_EXISTS", "1"}, {"FAKE_DEBIAN_INSTALLED", "1"}, {"FAKE_WAS_ENABLED", "1"}},
        true,
-       {"deb-systemd-helper debian-installed " + kUnit, "deb-systemd-helper --quiet was-enabled " + kUnit,
-        "deb-systemd-helper enable " + kUnit, "deb-systemd-helper update-state " + kUnit},
+       {"deb-systemd-helper debian-installed " + kUnit,
+        "deb-systemd-helper --quiet was-enabled " + kUnit, "deb-systemd-helper enable " + kUnit,
+        "deb-systemd-helper update-state " + kUnit},
        {"systemctl enable"}},
       {"an upgrade of a disabled service leaves it disabled",
        "postinst",
        {"configure", "4.6"},
        {{"FAKE_USER_EXISTS", "1"}, {"FAKE_DEBIAN_INSTALLED", "1"}},
        true,
-       {"deb-systemd-helper --quiet was-enabled " + kUnit, "deb-systemd-helper update-state " + kUnit},
+       {"deb-systemd-helper --quiet was-enabled " + kUnit,
+        "deb-systemd-helper update-state " + kUnit},
        {"deb-systemd-helper enable"}},
       {"a user that cannot be made fails the installation",
        "postinst",
@@ -152,25 +156,30 @@ TEST(MaintainerScripts, RunTheRightCommandsInTheRightOrder) {
     sh.setProcessEnvironment(env);
     sh.setProcessChannelMode(QProcess::MergedChannels);
     sh.start(QStringLiteral("/bin/sh"),
-             QStringList{qvtest::sourceDir() + QStringLiteral("/packaging/debian/") + QString::fromUtf8(c.script)} +
+             QStringList{qvtest::sourceDir() + QStringLiteral("/packaging/debian/") +
+                         QString::fromUtf8(c.script)} +
                  c.arguments);
     ASSERT_TRUE(sh.waitForFinished(30000));
     const QString output = QString::fromUtf8(sh.readAll());
-    EXPECT_EQ(sh.exitStatus() == QProcess::NormalExit && sh.exitCode() == 0, c.succeeds) << output.toStdString();
+    EXPECT_EQ(sh.exitStatus() == QProcess::NormalExit && sh.exitCode() == 0, c.succeeds)
+        << output.toStdString();
 
     QFile f(log);
-    const QStringList calls =
-        f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts) : QStringList();
+    const QStringList calls = f.open(QIODevice::ReadOnly)
+                                  ? QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                  : QStringList();
     const std::string seen = calls.join(u'\n').toStdString();
     qsizetype next = 0;
     for (const QString& expected : c.calls) {
       qsizetype at = next;
       while (at < calls.size() && !calls[at].startsWith(expected)) ++at;
-      EXPECT_LT(at, calls.size()) << "missing or out of order: " << expected.toStdString() << "\n" << seen;
+      EXPECT_LT(at, calls.size()) << "missing or out of order: " << expected.toStdString() << "\n"
+                                  << seen;
       next = at + 1;
     }
     for (const QString& call : calls) {
-      for (const QString& bad : c.forbidden) EXPECT_FALSE(call.startsWith(bad)) << call.toStdString();
+      for (const QString& bad : c.forbidden)
+        EXPECT_FALSE(call.startsWith(bad)) << call.toStdString();
     }
   }
 }
