@@ -267,13 +267,15 @@ TEST_F(InstalledPackage, LintianFindsNoErrorsWarningsOrPedanticComplaints) {
 }
 
 TEST_F(InstalledPackage, ProgramIsBuiltWithDebiansHardening) {
-  const Finished check = runTool(QStringLiteral("hardening-check"), {program()});
-  // Every feature present: hardening-check fails when one is missing.
+  // The control-flow marker needs every linked object to carry it, and Debian 12's C start-up
+  // files do not, so no program linked there gets it; the rest must all be present.
+  const Finished check =
+      runTool(QStringLiteral("hardening-check"), {QStringLiteral("--nocfprotection"), program()});
   EXPECT_EQ(check.exitCode, 0) << (check.out + check.err).toStdString();
   for (const QString& feature :
        {QStringLiteral("Position Independent Executable"), QStringLiteral("Stack protected"),
         QStringLiteral("Fortify Source functions"), QStringLiteral("Read-only relocations"),
-        QStringLiteral("Immediate binding"), QStringLiteral("Control flow integrity")}) {
+        QStringLiteral("Immediate binding")}) {
     EXPECT_TRUE(check.out.contains(QRegularExpression(
         QStringLiteral("^ ") + QRegularExpression::escape(feature) + QStringLiteral(": yes"),
         QRegularExpression::MultilineOption)))
