@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <string>
 
 #include "DemoStreamScript.h"
 #include "core/CamerasFile.h"
@@ -25,11 +26,12 @@ TEST(DemoFiles, TheDemoCameraWatchesTheAddressTheDemoStreamServesByDefault) {
   ASSERT_TRUE(demo.complete);
   ASSERT_EQ(demo.cameras.size(), 1u);
   const qv::TCameraSettings& camera = demo.cameras[0].settings;
-  EXPECT_EQ(camera.ipcam_Port, QString::number(stream.port));
+  EXPECT_EQ(camera.ipcam_Port.toStdString(), std::to_string(stream.port));
   const qv::IPCamAddressParts parts{camera.ipcam_prefix,   camera.ipcam_IP,
                                     camera.ipcam_Port,     camera.ipcam_StreamURL,
                                     camera.ipcam_Username, camera.ipcam_Password};
-  EXPECT_EQ(qv::ipCamConnection(parts, camera.ipcam_Authentication).displayUrl, stream.address);
+  EXPECT_EQ(qv::ipCamConnection(parts, camera.ipcam_Authentication).displayUrl.toStdString(),
+            stream.address.toStdString());
 }
 
 }  // namespace
