@@ -1,7 +1,7 @@
 # The installed layout around bin/quorvex (its data files are installed by src/app):
 #   share/quorvex/            translations when built, the demo camera and its stream script
 #   share/applications/, share/metainfo/, share/icons/hicolor/, share/mime/packages/
-#   share/man/man1/quorvex.1.gz
+#   share/man/man1/quorvex.1.gz, share/doc/quorvex/ (copyright, changelog.gz)
 #   lib/systemd/system/quorvex-headless.service
 if(NOT QV_APP)
   return()
@@ -35,6 +35,21 @@ add_custom_command(OUTPUT ${QV_MAN_GZ}
   DEPENDS ${QV_PACKAGING_DIR}/quorvex.1 VERBATIM)
 add_custom_target(qv_man_page ALL DEPENDS ${QV_MAN_GZ})
 install(FILES ${QV_MAN_GZ} DESTINATION share/man/man1)
+
+# Debian's documentation folder: the machine-readable copyright file and the changelog, which
+# names the version this project builds (dpkg and lintian compare the two).
+file(STRINGS ${QV_PACKAGING_DIR}/debian/changelog qv_changelog_top LIMIT_COUNT 1)
+if(NOT qv_changelog_top MATCHES "^quorvex \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/debian/changelog starts with \"${qv_changelog_top}\"; "
+    "its first entry must be for version ${PROJECT_VERSION}")
+endif()
+set(QV_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(OUTPUT ${QV_CHANGELOG_GZ}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+  COMMAND ${QV_GZIP} -9nc ${QV_PACKAGING_DIR}/debian/changelog > ${QV_CHANGELOG_GZ}
+  DEPENDS ${QV_PACKAGING_DIR}/debian/changelog VERBATIM)
+add_custom_target(qv_changelog ALL DEPENDS ${QV_CHANGELOG_GZ})
+install(FILES ${QV_PACKAGING_DIR}/debian/copyright ${QV_CHANGELOG_GZ} DESTINATION share/doc/quorvex)
 
 # The unit names the program by its absolute path, which is only known at install time
 # (cpack installs to /usr below a staging DESTDIR, cmake --install to its --prefix).

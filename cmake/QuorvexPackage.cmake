@@ -3,11 +3,13 @@ set(CPACK_PACKAGE_NAME quorvex)
 set(CPACK_PACKAGE_VENDOR "Quorvex Software")
 set(CPACK_PACKAGE_CONTACT "Quorvex Software <support@quorvex-software.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "video surveillance: cameras, motion detection, recording, alerts")
+# Debian wraps the long description below 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Quorvex watches webcams and IP cameras on a grid, detects motion and, when something moves,\n\
-records video, takes snapshots, sounds an alarm and sends e-mail and SMS alerts. A built-in web\n\
-site shows the cameras in a browser. With --headless it runs without a window; the package has\n\
-a systemd unit, quorvex-headless.service, for that.")
+  "Quorvex watches webcams and IP cameras on a grid, detects motion and, when\n\
+something moves, records video, takes snapshots, sounds an alarm and sends\n\
+e-mail and SMS alerts. A built-in web site shows the cameras in a browser.\n\
+With --headless it runs without a window; the package has a systemd unit,\n\
+quorvex-headless.service, for that.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
