@@ -25,7 +25,7 @@ PACKAGES=(
   python3-aiosmtpd microsocks openssl xvfb xauth iproute2 wrk time dbus
   chromium xdotool x11-apps gnutls-bin libnss3-tools sslscan
   # the Debian package and its checks (cpack's dependency list, desktop entry, metainfo, man page)
-  dpkg-dev desktop-file-utils appstream groff-base lintian devscripts
+  dpkg-dev desktop-file-utils appstream groff-base lintian devscripts systemd-container
 )
 
 missing=()

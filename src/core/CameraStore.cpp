@@ -1,6 +1,7 @@
 #include "core/CameraStore.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 #include "core/AtomicFile.h"
 #include "core/CameraList.h"
@@ -79,8 +80,20 @@ bool CameraStore::confirmReplacingStored(const QString& camsFile) const {
   if (stored.isEmpty() || !QFileInfo(camsFile).isFile()) return true;
   const auto data = readWholeFile(stored);
   if (!data) return true;
-  const std::size_t count = decodeCamerasFile(*data, QString()).cameras.size();
+  const CamerasDecodeResult storedList = decodeCamerasFile(*data, m_settings.defaultOutputFolder());
+  const std::size_t count = storedList.cameras.size();
   if (count == 0) return true;
+  // The same cameras again (a .cams file started with every time, whose list was stored at the
+  // last shutdown) replace nothing either.
+  if (const auto cams = readWholeFile(camsFile)) {
+    const CamerasDecodeResult camsList = decodeCamerasFile(*cams, m_settings.defaultOutputFolder());
+    if (camsList.complete &&
+        std::equal(camsList.cameras.begin(), camsList.cameras.end(), storedList.cameras.begin(),
+                   storedList.cameras.end(), [](const CameraRecord& a, const CameraRecord& b) {
+                     return a.settings == b.settings;
+                   }))
+      return true;
+  }
   // Headless (nobody to ask) loads the file as documented; the dated backup keeps the stored
   // list.
   const QString question = tr(QStringLiteral(

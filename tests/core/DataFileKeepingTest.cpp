@@ -222,13 +222,17 @@ TEST_F(DataFileKeeping, NothingIsAskedWhenNoStoredCameraWouldBeReplaced) {
       {"stored file without cameras", "empty", "demo.cams"},
       // The missing file loads nothing and replaces nothing (the failed load keeps the file).
       {"missing .cams", "two", "typo.cams"},
+      // A .cams file started with every time: its cameras were stored at the last shutdown.
+      {"the same cameras again", "demo", "demo.cams"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     QFile::remove(path("cameras.dat"));
     if (k.camerasDat)
       put(path("cameras.dat"),
-          camerasFile(QByteArray(k.camerasDat) == "two" ? QStringList{"A", "B"} : QStringList{}));
+          camerasFile(QByteArray(k.camerasDat) == "two"    ? QStringList{"A", "B"}
+                      : QByteArray(k.camerasDat) == "demo" ? QStringList{"Demo"}
+                                                           : QStringList{}));
     prompt.questions.clear();
     CameraList list;
     CameraStore store(settings, list);
