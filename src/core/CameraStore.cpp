@@ -187,22 +187,11 @@ bool CameraStore::saveCurrent(const CameraGridLayout& grid) {
 }
 
 bool CameraStore::write(const CameraGridLayout& grid) {
-  const QString path = camerasFilePath();
-  const QByteArray content = encodeCamerasFile(grid, m_cameras);
   // cameras.dat.bak holds the content before every change; a list that did not come from
   // cameras.dat (a .cams file, a load cut short, a file changed behind this run's back) also
   // stays as a dated backup, so that replacing the list twice loses nothing.
-  const DataFileReplacement replaced = replaceDataFile(path, content, m_known);
-  if (!replaced.written) {
-    reportError(couldNotSaveText(path), false);
-    return false;
-  }
-  m_known = content;
-  for (const QString& failed : replaced.failedBackups)
-    logLine(LogLevel::Error,
-            tr(QStringLiteral("Could not keep the previous camera file as ")) + failed);
-  if (!replaced.datedBackup.isEmpty()) logLine(keptBackupText(path, replaced.datedBackup));
-  return true;
+  return writeDataFile(camerasFilePath(), encodeCamerasFile(grid, m_cameras), m_known,
+                       tr(QStringLiteral("Could not keep the previous camera file as ")));
 }
 
 CameraStore::ExportResult CameraStore::exportTo(const QString& target,

@@ -86,17 +86,20 @@ bool SettingsStore::saveCurrent(const TGlobalSettings& settings) {
 }
 
 bool SettingsStore::write(const TGlobalSettings& settings) {
-  const QString path = settingsFilePath();
-  const QByteArray content = encodeSettingsFile(settings);
-  const DataFileReplacement replaced = replaceDataFile(path, content, m_known);
+  return writeDataFile(settingsFilePath(), encodeSettingsFile(settings), m_known,
+                       tr(QStringLiteral("Could not keep the previous settings file as ")));
+}
+
+bool writeDataFile(const QString& path, const QByteArray& content, std::optional<QByteArray>& known,
+                   const QString& couldNotKeepText) {
+  const DataFileReplacement replaced = replaceDataFile(path, content, known);
   if (!replaced.written) {
     reportError(couldNotSaveText(path), false);
     return false;
   }
-  m_known = content;
+  known = content;
   for (const QString& failed : replaced.failedBackups)
-    logLine(LogLevel::Error,
-            tr(QStringLiteral("Could not keep the previous settings file as ")) + failed);
+    logLine(LogLevel::Error, couldNotKeepText + failed);
   if (!replaced.datedBackup.isEmpty()) logLine(keptBackupText(path, replaced.datedBackup));
   return true;
 }

@@ -63,4 +63,10 @@ QString couldNotSaveText(const QString& path);
 // The log line after the previous content of `path` was kept as the dated copy `backup`.
 QString keptBackupText(const QString& path, const QString& backup);
 
+// Replaces a data file as replaceDataFile() does, reports a failed write, logs the dated copy
+// made and the copies that could not be made (`couldNotKeepText` followed by the copy's path),
+// and on success remembers `content` as `known`.
+bool writeDataFile(const QString& path, const QByteArray& content, std::optional<QByteArray>& known,
+                   const QString& couldNotKeepText);
+
 }  // namespace qv
