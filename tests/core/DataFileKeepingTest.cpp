@@ -21,16 +21,8 @@ using namespace qv;
 
 namespace {
 
-void put(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  ASSERT_EQ(f.write(data), data.size());
-}
-
-QByteArray get(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using qvtest::get;
+using qvtest::put;
 
 QByteArray camerasFile(const QStringList& titles) {
   std::vector<CameraRecord> recs;

@@ -1,5 +1,9 @@
 #include "DataFixtures.h"
 
+#include <gtest/gtest.h>
+
+#include <QFile>
+
 #include "core/DumpJson.h"
 #include "core/SettingsFile.h"
 
@@ -8,6 +12,17 @@ namespace qvtest {
 namespace {
 QString s(const char* text, int n) { return QString::fromUtf8(text) + QString::number(n); }
 }  // namespace
+
+void put(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(f.write(data), data.size());
+}
+
+QByteArray get(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 FixtureBytes settingsFixture(int v, const QString& folder) {
   FixtureBytes b;

@@ -9,6 +9,11 @@
 
 namespace qvtest {
 
+// Writes `data` as the whole file at `path` (a failure fails the test).
+void put(const QString& path, const QByteArray& data);
+// The whole file at `path`; empty when it cannot be read.
+QByteArray get(const QString& path);
+
 // settings.dat of `version`. Marks: "Language" (after it), "folder", "users" (after the user
 // list), "end".
 FixtureBytes settingsFixture(int version, const QString& folder = QStringLiteral("/old/folder"));

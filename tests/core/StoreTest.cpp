@@ -27,16 +27,8 @@ namespace {
 const char kLoad[] = "Could not load settings. Please check the possibility to read from file ";
 const char kSave[] = "Could not save settings. Please check the possibility to write to file ";
 
-void put(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  ASSERT_EQ(f.write(data), data.size());
-}
-
-QByteArray get(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using qvtest::get;
+using qvtest::put;
 
 mode_t modeOf(const QString& path) {
   struct stat st {};
@@ -434,7 +426,8 @@ TEST_F(StoreTest, AFailedLoadNeverReplacesTheFileUntilTheCamerasChange) {
     QFile::remove(path("out.cams"));
     EXPECT_EQ(get(path("cameras.dat")), k.camerasDat);
     EXPECT_FALSE(QFile::exists(path("cameras.dat.bak")));
-    EXPECT_TRUE(prompt.log.join(u'\n').contains("kept as it was")) << prompt.log.join(u'\n').toStdString();
+    EXPECT_TRUE(prompt.log.join(u'\n').contains("kept as it was"))
+        << prompt.log.join(u'\n').toStdString();
 
     // Once the user changes the cameras, the list is theirs: the file is replaced and the old
     // content stays beside it.
@@ -460,7 +453,8 @@ TEST_F(StoreTest, RemovingOrImportingAfterAFailedLoadIsAChange) {
   };
   const Case cases[] = {
       // The window removes a camera, then saves.
-      {"remove", [&](CameraStore& store) {
+      {"remove",
+       [&](CameraStore& store) {
          list.removeAt(0);
          store.save(equalGrid(1, 1));
        }},

@@ -9,6 +9,7 @@
 // whether the command acted (the owner's page tells).
 import http from "node:http";
 import { chromium } from "playwright-core";
+import { check, toggleMonitoringTwice } from "./page_checks.mjs";
 
 const [port, username, password] = process.argv.slice(2);
 if (!port || !username || !password) {
@@ -17,10 +18,6 @@ if (!port || !username || !password) {
 }
 const base = `http://127.0.0.1:${port}`;
 const commands = ["/monitoring", "/recording"];
-
-function check(condition, message) {
-  if (!condition) throw new Error(message);
-}
 
 // The other site's pages, one per vector; each fires both commands.
 const vectors = {
@@ -130,14 +127,7 @@ try {
   console.log("forged requests changed nothing");
 
   // The owner's own page, loaded before all this, still commands.
-  for (const expected of ["Stop Monitoring", "Start Monitoring"]) {
-    await Promise.all([
-      owner.waitForResponse((r) => r.url().startsWith(base + "/monitoring?") && r.status() === 200),
-      owner.locator("#monitoring").click(),
-    ]);
-    await owner.waitForFunction((t) => document.getElementById("monitoring")?.textContent === t,
-                                expected, { timeout: 10000 });
-  }
+  await toggleMonitoringTwice(owner, base + "/monitoring?");
   console.log("owner's link still works");
 } catch (e) {
   failed = true;

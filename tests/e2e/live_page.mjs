@@ -4,6 +4,7 @@
 // QV_SCHEME=https: over TLS; the browser must trust the site's certificate on its own (its NSS
 // database under $HOME), no certificate errors are ignored.
 import { chromium } from "playwright-core";
+import { check, toggleMonitoringTwice } from "./page_checks.mjs";
 
 const [port, username, password] = process.argv.slice(2);
 if (!port || !username || !password) {
@@ -12,10 +13,6 @@ if (!port || !username || !password) {
 }
 const scheme = process.env.QV_SCHEME || "http";
 const base = `${scheme}://127.0.0.1:${port}`;
-
-function check(condition, message) {
-  if (!condition) throw new Error(message);
-}
 
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
@@ -78,15 +75,8 @@ try {
   console.log("picture reloads resumed after refused loads");
 
   // The monitoring link switches monitoring and its text follows.
-  for (const expected of ["Stop Monitoring", "Start Monitoring"]) {
-    await Promise.all([
-      // The link carries the session's token and the camera shown.
-      page.waitForResponse((r) => r.url().startsWith(base + "/monitoring?camera=0&token=") && r.status() === 200),
-      page.locator("#monitoring").click(),
-    ]);
-    await page.waitForFunction((t) => document.getElementById("monitoring")?.textContent === t,
-                               expected, { timeout: 10000 });
-  }
+  // The link carries the session's token and the camera shown.
+  await toggleMonitoringTwice(page, base + "/monitoring?camera=0&token=");
   console.log("monitoring link toggled twice");
 } catch (e) {
   failed = true;
